@@ -1,0 +1,42 @@
+#include "framework/core/panic.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+#include <string>
+
+namespace tarnwell {
+
+namespace {
+
+std::string current_thread_name() {
+  char name[32] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return "<unnamed>";
+  return name;
+}
+
+}  // namespace
+
+void panic(std::string_view message) {
+  std::string line = "thread '" + current_thread_name() + "' panicked: ";
+  line.append(message);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  throw Panic(std::string(message));
+}
+
+int run_main_thread(void (*body)()) {
+  try {
+    body();
+  } catch (const Panic&) {
+    // Already reported where it was raised.
+    std::exit(kPanicExitCode);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "thread 'main' panicked: %s\n", e.what());
+    std::exit(kPanicExitCode);
+  }
+  return 0;
+}
+
+}  // namespace tarnwell

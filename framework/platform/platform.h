@@ -1,0 +1,190 @@
+// The platform layer: exactly the operating-system services the framework calls for. The framework
+// core and the command groups talk only to this interface; one backend per operating system
+// implements it (framework/platform/gtk on Linux). Everything here is called on the main thread
+// unless a comment says otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/core/result.h"
+
+namespace tarnwell::platform {
+
+// ---------------------------------------------------------------------------------------------
+// Windows and web views
+
+// What a native window and its web view are built from: the framework maps its WindowSettings to
+// this (the platform layer knows nothing of the configuration's format).
+struct WindowSpec {
+  std::string label;
+  std::string title;
+  double width = 800;
+  double height = 600;
+  std::optional<double> x, y;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  bool center = false;
+  bool visible = true;
+  bool resizable = true;
+  bool decorations = true;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool focus = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  // Plain 8-bit RGBA pixels, rows from the top; empty when the window has no icon.
+  std::vector<std::uint8_t> icon_rgba;
+  std::uint32_t icon_width = 0;
+  std::uint32_t icon_height = 0;
+  // The web view's persistent profile (cookies, storage, cache).
+  std::filesystem::path profile_folder;
+  std::optional<std::string> user_agent;
+  // The address the web view starts loading as soon as it exists.
+  std::string start_url;
+  bool devtools = false;
+};
+
+// A request the web view made to one of the registered custom schemes.
+struct SchemeRequest {
+  std::string method;
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  // in arrival order, names as sent
+  std::vector<std::uint8_t> body;
+  // The URL of the main-frame document of the web view that made the request, as the web view
+  // itself reports it (never taken from anything the page sends).
+  std::string page_url;
+};
+
+struct SchemeResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+};
+
+// Completes a custom-scheme request; may be called later and from any thread (it hops to the main
+// thread itself). Calling it more than once has no effect.
+using SchemeResponder = std::function<void(SchemeResponse)>;
+using SchemeHandler = std::function<void(SchemeRequest, SchemeResponder)>;
+
+// A text message the page posted to the native side, with the URL of the page that posted it as
+// the web view reports it.
+struct PageMessage {
+  std::string body;
+  std::string page_url;
+};
+using MessageHandler = std::function<void(PageMessage)>;
+
+enum class WindowEventKind {
+  CloseRequested,  // the window manager asked to close; `prevent_close` keeps the window
+  Destroyed,
+  Focused,
+  Unfocused,
+  Moved,
+  Resized,
+  ScaleFactorChanged,
+  ThemeChanged,
+};
+
+struct WindowEvent {
+  WindowEventKind kind;
+  // Only meaningful for CloseRequested: set to true to keep the window open.
+  bool* prevent_close = nullptr;
+};
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status minimize() = 0;
+  virtual Status set_focus() = 0;
+  virtual bool is_visible() const = 0;
+  virtual bool is_minimized() const = 0;
+  virtual Status set_title(const std::string& title) = 0;
+  virtual std::string title() const = 0;
+
+  // Web view.
+  virtual Status load_url(const std::string& url) = 0;
+  virtual std::string url() const = 0;
+  // Runs `script` in the main frame of the current document; fire and forget.
+  virtual void evaluate_script(const std::string& script) = 0;
+};
+
+struct WebViewHooks {
+  // Scripts that run at document creation in the main frame of every page, in this order.
+  std::vector<std::string> document_start_scripts;
+  // Custom schemes ("ipc", "tarnwell") and their handlers.
+  std::map<std::string, SchemeHandler> schemes;
+  // Receives every message posted through the page-to-native channel.
+  MessageHandler on_message;
+  WindowEventHandler on_window_event;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Known folders and the process
+
+enum class KnownFolder {
+  Home,
+  LocalData,   // the user's local application data (XDG_DATA_HOME on Linux)
+  RoamingData,
+  Config,
+  Cache,
+  Temp,
+  Desktop,
+  Documents,
+  Downloads,
+  Pictures,
+  Music,
+  Videos,
+  Public,
+  Templates,
+  Runtime,
+  Fonts,
+  Executable,
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Event loop. `init` prepares the toolkit on the calling thread, which becomes the main thread.
+  virtual Status init() = 0;
+  // Runs the event loop until `quit_loop`; gives the code passed to it.
+  virtual int run_loop() = 0;
+  virtual void quit_loop(int exit_code) = 0;
+  virtual bool is_main_thread() const = 0;
+  // Queues `task` for the main thread. Any thread. False when the loop is gone.
+  virtual bool post_to_main_thread(std::function<void()> task) = 0;
+
+  // Windows with web views.
+  virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowSpec& spec,
+                                                              WebViewHooks hooks) = 0;
+
+  virtual std::optional<std::filesystem::path> known_folder(KnownFolder folder) const = 0;
+
+  // Fills `out` from the operating system's random source. Any thread.
+  virtual Status random_bytes(std::span<std::uint8_t> out) const = 0;
+
+  // The running executable and the arguments the process was given (its own path left out).
+  virtual std::filesystem::path current_executable() const = 0;
+  virtual std::vector<std::string> process_arguments() const = 0;
+  // Starts `program` with `arguments`, not waiting for it. Any thread.
+  virtual Status spawn_detached(const std::filesystem::path& program,
+                                const std::vector<std::string>& arguments,
+                                const std::map<std::string, std::string>& extra_environment) const = 0;
+  // Ends the process at once. Any thread.
+  [[noreturn]] virtual void exit_process(int code) = 0;
+};
+
+}  // namespace tarnwell::platform
