@@ -1,5 +1,6 @@
 #include "framework/core/semver.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tarnwell {
@@ -51,7 +52,69 @@ Result<std::vector<std::string>> parse_identifiers(std::string_view text, bool p
   return out;
 }
 
+// Two all-digit identifiers without leading zeros: more digits is larger, then digit by digit.
+std::strong_ordering compare_digit_runs(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() <=> b.size();
+  return a.compare(b) <=> 0;
+}
+
+std::strong_ordering compare_bytes(std::string_view a, std::string_view b) {
+  return a.compare(b) <=> 0;
+}
+
+std::strong_ordering compare_pre_release_identifier(std::string_view a, std::string_view b) {
+  bool a_numeric = all_digits(a);
+  bool b_numeric = all_digits(b);
+  if (a_numeric && b_numeric) return compare_digit_runs(a, b);
+  if (a_numeric != b_numeric)
+    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  return compare_bytes(a, b);
+}
+
+// Build metadata may carry leading zeros: the value decides first, then fewer zeros rank lower.
+std::strong_ordering compare_build_identifier(std::string_view a, std::string_view b) {
+  bool a_numeric = all_digits(a);
+  bool b_numeric = all_digits(b);
+  if (a_numeric && b_numeric) {
+    std::size_t a_zeros = std::min(a.find_first_not_of('0'), a.size());
+    std::size_t b_zeros = std::min(b.find_first_not_of('0'), b.size());
+    if (auto c = compare_digit_runs(a.substr(a_zeros), b.substr(b_zeros)); c != 0) return c;
+    return a_zeros <=> b_zeros;
+  }
+  if (a_numeric != b_numeric)
+    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  return compare_bytes(a, b);
+}
+
+template <class CompareIdentifier>
+std::strong_ordering compare_identifier_lists(const std::vector<std::string>& a,
+                                              const std::vector<std::string>& b,
+                                              CompareIdentifier compare_identifier) {
+  std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (auto c = compare_identifier(a[i], b[i]); c != 0) return c;
+  }
+  return a.size() <=> b.size();
+}
+
 }  // namespace
+
+std::strong_ordering compare_semver(const SemVer& a, const SemVer& b) {
+  if (auto c = a.major <=> b.major; c != 0) return c;
+  if (auto c = a.minor <=> b.minor; c != 0) return c;
+  if (auto c = a.patch <=> b.patch; c != 0) return c;
+  // A release ranks above its pre-releases.
+  if (a.pre_release.empty() != b.pre_release.empty()) {
+    return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+  }
+  if (auto c =
+          compare_identifier_lists(a.pre_release, b.pre_release, compare_pre_release_identifier);
+      c != 0) {
+    return c;
+  }
+  // An empty build list is the shorter list, so it ranks below any build metadata.
+  return compare_identifier_lists(a.build, b.build, compare_build_identifier);
+}
 
 Result<SemVer> parse_semver(std::string_view text) {
   if (text.empty()) return fail("empty string, expected a semver version");
@@ -81,7 +144,8 @@ Result<SemVer> parse_semver(std::string_view text) {
       return fail(std::string("unexpected end of input while parsing ") + names[i + 1] +
                   " version number");
     }
-    if (last && dot != std::string_view::npos) return fail("unexpected character '.' after patch version number");
+    if (last && dot != std::string_view::npos)
+      return fail("unexpected character '.' after patch version number");
     std::string_view part = core.substr(start, last ? std::string_view::npos : dot - start);
     auto n = parse_number(part, names[i]);
     if (!n) return n.error();

@@ -2,6 +2,7 @@
 // pre-release after "-" and optional build metadata after "+".
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,5 +25,12 @@ struct SemVer {
 
 // Parses `text` strictly: no leading "v", no surrounding spaces, no leading zeros in numeric parts.
 Result<SemVer> parse_semver(std::string_view text);
+
+// The order releases are ranked by: the usual precedence of MAJOR, MINOR, PATCH and pre-release,
+// and then build metadata too, so that a rebuild (0.1.0+1) ranks above the plain release (0.1.0).
+// Releases and the running version must agree on one order, so every comparison goes through here.
+std::strong_ordering compare_semver(const SemVer& a, const SemVer& b);
+
+inline bool semver_less(const SemVer& a, const SemVer& b) { return compare_semver(a, b) < 0; }
 
 }  // namespace tarnwell
