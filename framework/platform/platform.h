@@ -188,3 +188,10 @@ class Platform {
 };
 
 }  // namespace tarnwell::platform
+
+namespace tarnwell::platform {
+
+// The backend of the system this program runs on (defined by the linked backend library).
+std::unique_ptr<Platform> create_host_platform();
+
+}  // namespace tarnwell::platform

@@ -1,0 +1,95 @@
+#include "framework/core/async_runtime.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "framework/core/panic.h"
+
+namespace tarnwell {
+
+Result<std::size_t> AsyncRuntime::worker_count_from(std::optional<std::string_view> value) {
+  if (!value) {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : std::size_t{n};
+  }
+  std::size_t count = 0;
+  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), count);
+  if (value->empty() || ec != std::errc() || end != value->data() + value->size()) {
+    return fail(std::string(kWorkerCountVariable) + " must be a positive integer");
+  }
+  if (count == 0) {
+    return fail(std::string(kWorkerCountVariable) + " cannot be set to 0");
+  }
+  return count;
+}
+
+AsyncRuntime& AsyncRuntime::global() {
+  static AsyncRuntime* runtime = [] {
+    const char* env = std::getenv(std::string(kWorkerCountVariable).c_str());
+    auto count = worker_count_from(env ? std::optional<std::string_view>(env) : std::nullopt);
+    if (!count) panic(count.error().message);
+    // Never destroyed: workers may still run while the process exits.
+    return new AsyncRuntime(*count);
+  }();
+  return *runtime;
+}
+
+AsyncRuntime::AsyncRuntime(std::size_t workers) {
+  workers_.reserve(workers);
+  for (std::size_t i = 0; i < workers; ++i) {
+    workers_.emplace_back([this] { serve(worker_queue_); });
+  }
+}
+
+AsyncRuntime::~AsyncRuntime() {
+  for (Queue* q : {&worker_queue_, &blocking_queue_}) {
+    std::lock_guard lock(q->mutex);
+    q->stopping = true;
+    q->ready.notify_all();
+  }
+  for (auto& t : workers_) t.join();
+  for (auto& t : blocking_threads_) t.join();
+}
+
+void AsyncRuntime::serve(Queue& queue) {
+  while (true) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(queue.mutex);
+      ++queue.idle;
+      queue.ready.wait(lock, [&] { return queue.stopping || !queue.tasks.empty(); });
+      --queue.idle;
+      if (queue.tasks.empty()) return;  // stopping
+      task = std::move(queue.tasks.front());
+      queue.tasks.pop_front();
+    }
+    // The task boundary: a panic ends the task, never the worker.
+    try {
+      task();
+    } catch (const Panic&) {
+      // Reported where it was raised.
+    } catch (const std::exception&) {
+    } catch (...) {
+    }
+  }
+}
+
+void AsyncRuntime::spawn(std::function<void()> task) {
+  std::lock_guard lock(worker_queue_.mutex);
+  worker_queue_.tasks.push_back(std::move(task));
+  worker_queue_.ready.notify_one();
+}
+
+void AsyncRuntime::spawn_blocking(std::function<void()> task) {
+  std::lock_guard lock(blocking_queue_.mutex);
+  blocking_queue_.tasks.push_back(std::move(task));
+  if (blocking_queue_.idle < blocking_queue_.tasks.size() &&
+      blocking_threads_.size() < kMaxBlockingThreads) {
+    blocking_threads_.emplace_back([this] { serve(blocking_queue_); });
+  }
+  blocking_queue_.ready.notify_one();
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,385 @@
+#include "framework/platform/gtk/gtk_window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "framework/platform/gtk/main_loop.h"
+
+namespace tarnwell::platform::gtk {
+
+namespace {
+
+// The name of the script message handler pages post bridge messages to.
+constexpr const char* kMessageHandlerName = "bridge";
+
+// Custom-scheme handlers are registered per web context, and a context is shared by every web view
+// with the same profile folder; requests are routed to the hooks of the web view that made them.
+struct SchemeRouter {
+  std::map<WebKitWebView*, std::map<std::string, SchemeHandler>*> views;
+};
+
+struct ContextEntry {
+  WebKitWebContext* context = nullptr;
+  SchemeRouter router;
+  std::map<std::string, bool> registered_schemes;
+};
+
+std::map<std::string, ContextEntry>& contexts() {
+  static std::map<std::string, ContextEntry> table;
+  return table;
+}
+
+std::string header_reason(int status) {
+  const char* phrase = soup_status_get_phrase(static_cast<guint>(status));
+  return phrase ? phrase : "";
+}
+
+// Finishes one custom-scheme request. Any thread: the work hops to the main thread, and a second
+// call does nothing.
+class PendingSchemeRequest {
+ public:
+  explicit PendingSchemeRequest(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~PendingSchemeRequest() { g_object_unref(request_); }
+
+  void finish(SchemeResponse response) {
+    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* reply =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    std::string reason = header_reason(response.status);
+    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status),
+                                          reason.empty() ? nullptr : reason.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+      if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+        webkit_uri_scheme_response_set_content_type(reply, value.c_str());
+      }
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request_, reply);
+    g_object_unref(reply);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+};
+
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+  std::vector<std::uint8_t> body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  std::uint8_t chunk[16384];
+  while (true) {
+    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+    if (n <= 0) break;
+    body.insert(body.end(), chunk, chunk + n);
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* entry = static_cast<ContextEntry*>(data);
+  MainLoop::instance().trap([&] {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    std::string scheme = webkit_uri_scheme_request_get_scheme(request);
+    auto found = entry->router.views.find(view);
+    SchemeHandler* handler = nullptr;
+    if (found != entry->router.views.end()) {
+      auto h = found->second->find(scheme);
+      if (h != found->second->end()) handler = &h->second;
+    }
+    if (!handler) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    SchemeRequest req;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    req.method = method ? method : "GET";
+    req.url = webkit_uri_scheme_request_get_uri(request);
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+      SoupMessageHeadersIter iter;
+      soup_message_headers_iter_init(&iter, headers);
+      const char* name = nullptr;
+      const char* value = nullptr;
+      while (soup_message_headers_iter_next(&iter, &name, &value)) {
+        req.headers.emplace_back(name, value);
+      }
+    }
+    req.body = read_body(request);
+    const char* page = webkit_web_view_get_uri(view);
+    req.page_url = page ? page : "";
+    auto pending = std::make_shared<PendingSchemeRequest>(request);
+    auto done = std::make_shared<std::once_flag>();
+    (*handler)(std::move(req), [pending, done](SchemeResponse response) {
+      std::call_once(*done, [&] {
+        auto finish = [pending, r = std::move(response)]() mutable { pending->finish(std::move(r)); };
+        if (MainLoop::instance().is_main_thread()) {
+          finish();
+        } else {
+          MainLoop::instance().post(std::move(finish));
+        }
+      });
+    });
+  });
+}
+
+ContextEntry& context_for(const std::filesystem::path& profile) {
+  auto [it, inserted] = contexts().try_emplace(profile.string());
+  ContextEntry& entry = it->second;
+  if (inserted) {
+    std::string data_dir = profile.string();
+    std::string cache_dir = (profile / "cache").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
+        nullptr);
+    entry.context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+  }
+  return entry;
+}
+
+void ensure_scheme(ContextEntry& entry, const std::string& scheme) {
+  if (entry.registered_schemes[scheme]) return;
+  entry.registered_schemes[scheme] = true;
+  webkit_web_context_register_uri_scheme(entry.context, scheme.c_str(), on_scheme_request, &entry,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(entry.context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+class GtkWebViewWindow final : public NativeWindow {
+ public:
+  GtkWebViewWindow(const WindowSpec& spec, WebViewHooks hooks) : hooks_(std::move(hooks)) {
+    ContextEntry& entry = context_for(spec.profile_folder);
+    entry_ = &entry;
+    for (const auto& [scheme, handler] : hooks_.schemes) ensure_scheme(entry, scheme);
+
+    content_ = webkit_user_content_manager_new();
+    for (const std::string& source : hooks_.document_start_scripts) {
+      WebKitUserScript* script = webkit_user_script_new(
+          source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content_, script);
+      webkit_user_script_unref(script);
+    }
+    std::string signal = std::string("script-message-received::") + kMessageHandlerName;
+    g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_script_message), this);
+    webkit_user_content_manager_register_script_message_handler(content_, kMessageHandlerName);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", entry.context,
+                                         "user-content-manager", content_, nullptr));
+    entry.router.views[view_] = &hooks_.schemes;
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
+    webkit_settings_set_enable_developer_extras(settings, spec.devtools);
+
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, spec.title.c_str());
+    gtk_window_set_default_size(window_, static_cast<gint>(spec.width),
+                                static_cast<gint>(spec.height));
+    gtk_window_set_resizable(window_, spec.resizable);
+    gtk_window_set_decorated(window_, spec.decorations);
+    gtk_window_set_keep_above(window_, spec.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window_, spec.skip_taskbar);
+    gtk_window_set_accept_focus(window_, spec.focus);
+    apply_size_limits(spec);
+    if (spec.center) {
+      gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    } else if (spec.x && spec.y) {
+      gtk_window_move(window_, static_cast<gint>(*spec.x), static_cast<gint>(*spec.y));
+    }
+    if (!spec.icon_rgba.empty()) set_icon(spec);
+    if (spec.maximized) gtk_window_maximize(window_);
+    if (spec.fullscreen) gtk_window_fullscreen(window_);
+
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+
+    webkit_web_view_load_uri(view_, spec.start_url.c_str());
+    gtk_widget_show(GTK_WIDGET(view_));
+    if (spec.visible) gtk_widget_show(GTK_WIDGET(window_));
+  }
+
+  ~GtkWebViewWindow() override {
+    if (entry_ && view_) entry_->router.views.erase(view_);
+    if (window_) {
+      g_signal_handlers_disconnect_by_data(window_, this);
+      gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+    if (content_) {
+      g_signal_handlers_disconnect_by_data(content_, this);
+      g_object_unref(content_);
+    }
+  }
+
+  Status show() override {
+    if (!window_) return fail("window destroyed");
+    gtk_widget_show(GTK_WIDGET(window_));
+    return {};
+  }
+  Status hide() override {
+    if (!window_) return fail("window destroyed");
+    gtk_widget_hide(GTK_WIDGET(window_));
+    return {};
+  }
+  Status unminimize() override {
+    if (!window_) return fail("window destroyed");
+    gtk_window_deiconify(window_);
+    return {};
+  }
+  Status minimize() override {
+    if (!window_) return fail("window destroyed");
+    gtk_window_iconify(window_);
+    return {};
+  }
+  Status set_focus() override {
+    if (!window_) return fail("window destroyed");
+    gtk_window_present(window_);
+    return {};
+  }
+  bool is_visible() const override { return window_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }
+  bool is_minimized() const override {
+    if (!window_) return false;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
+  }
+  Status set_title(const std::string& title) override {
+    if (!window_) return fail("window destroyed");
+    gtk_window_set_title(window_, title.c_str());
+    return {};
+  }
+  std::string title() const override {
+    const char* t = window_ ? gtk_window_get_title(window_) : nullptr;
+    return t ? t : "";
+  }
+  Status load_url(const std::string& url) override {
+    if (!view_) return fail("web view destroyed");
+    webkit_web_view_load_uri(view_, url.c_str());
+    return {};
+  }
+  std::string url() const override {
+    const char* u = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return u ? u : "";
+  }
+  void evaluate_script(const std::string& script) override {
+    if (!view_) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  void apply_size_limits(const WindowSpec& spec) {
+    GdkGeometry geometry{};
+    int mask = 0;
+    if (spec.min_width || spec.min_height) {
+      geometry.min_width = static_cast<gint>(spec.min_width.value_or(0));
+      geometry.min_height = static_cast<gint>(spec.min_height.value_or(0));
+      mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (spec.max_width || spec.max_height) {
+      geometry.max_width = static_cast<gint>(spec.max_width.value_or(G_MAXSHORT));
+      geometry.max_height = static_cast<gint>(spec.max_height.value_or(G_MAXSHORT));
+      mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (mask) {
+      gtk_window_set_geometry_hints(window_, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
+    }
+  }
+
+  void set_icon(const WindowSpec& spec) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        spec.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(spec.icon_width),
+        static_cast<int>(spec.icon_height), static_cast<int>(spec.icon_width * 4), nullptr,
+        nullptr);
+    // The pixbuf borrows the spec's bytes; the window keeps its own copy.
+    GdkPixbuf* copy = gdk_pixbuf_copy(pixbuf);
+    gtk_window_set_icon(window_, copy);
+    g_object_unref(copy);
+    g_object_unref(pixbuf);
+  }
+
+  void emit(WindowEventKind kind, bool* prevent = nullptr) {
+    if (hooks_.on_window_event) hooks_.on_window_event(WindowEvent{kind, prevent});
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    bool prevent = false;
+    MainLoop::instance().trap(
+        [&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::CloseRequested, &prevent); });
+    // Keep the GTK widget alive either way: the framework destroys the window itself when the
+    // close is not prevented, so its bookkeeping stays in one place.
+    return TRUE;
+  }
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    MainLoop::instance().trap([&] { self->emit(WindowEventKind::Destroyed); });
+  }
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+    MainLoop::instance().trap([&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Focused); });
+    return FALSE;
+  }
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+    MainLoop::instance().trap([&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Unfocused); });
+    return FALSE;
+  }
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+    MainLoop::instance().trap([&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Resized); });
+    return FALSE;
+  }
+  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    MainLoop::instance().trap([&] {
+      if (!self->hooks_.on_message || !self->view_) return;
+      PageMessage message;
+      if (jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        message.body = text ? text : "";
+        g_free(text);
+      } else {
+        char* json = jsc_value_to_json(value, 0);
+        message.body = json ? json : "";
+        g_free(json);
+      }
+      const char* page = webkit_web_view_get_uri(self->view_);
+      message.page_url = page ? page : "";
+      self->hooks_.on_message(std::move(message));
+    });
+  }
+
+  WebViewHooks hooks_;
+  ContextEntry* entry_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWindow* window_ = nullptr;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<NativeWindow>> create_gtk_window(const WindowSpec& spec, WebViewHooks hooks) {
+  std::error_code ec;
+  std::filesystem::create_directories(spec.profile_folder, ec);
+  if (ec) return fail("cannot create the web view's profile folder: " + ec.message());
+  return std::unique_ptr<NativeWindow>(new GtkWebViewWindow(spec, std::move(hooks)));
+}
+
+}  // namespace tarnwell::platform::gtk
