@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "framework/core/result.h"
 #include "framework/core/url.h"
 
@@ -159,6 +161,12 @@ std::span<const std::string_view> accepted_window_setting_names();
 // Reads window settings from JSON text: an object (keys matched exactly, each setting at most once
 // in any of its spellings, unknown keys refused, missing keys at their defaults) or an array of the
 // values in key order. Reading from text is what lets a key given twice be seen.
+// An array shorter than 61 values leaves the settings after its last value at their defaults; a
+// longer one is refused. JSON null leaves an optional setting absent.
 Result<WindowSettings> read_window_settings(std::string_view json_text);
+
+// The same rules for a value parsed already. A parsed object no longer shows a name given twice, so
+// only a setting given in two spellings is refused as a duplicate here.
+Result<WindowSettings> window_settings_from_json(const nlohmann::json& value);
 
 }  // namespace tarnwell
