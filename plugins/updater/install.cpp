@@ -1,0 +1,259 @@
+#include "plugins/updater/install.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "plugins/updater/zip_extract.h"
+
+namespace tarnwell::updater {
+namespace {
+
+// How many random names are tried before creating the update folder gives up.
+constexpr int kFolderNameAttempts = 64;
+
+Error io_error(std::string_view what, const std::filesystem::path& path, int code) {
+  return Error(std::string(what) + " " + path.string() + ": " + std::strerror(code));
+}
+
+bool starts_with_bytes(std::span<const std::uint8_t> data, std::initializer_list<std::uint8_t> p) {
+  if (data.size() < p.size()) return false;
+  std::size_t i = 0;
+  for (const std::uint8_t b : p) {
+    if (data[i++] != b) return false;
+  }
+  return true;
+}
+
+Status write_all(int fd, std::span<const std::uint8_t> contents) {
+  while (!contents.empty()) {
+    const ssize_t written = ::write(fd, contents.data(), contents.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return Error(std::strerror(errno));
+    }
+    contents = contents.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+void remove_folder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+struct FoundInstaller {
+  std::filesystem::path path;
+  PackageKind kind;
+};
+
+// The first top-level entry, in the order the file system lists them, whose extension is exactly
+// "exe" or "msi".
+std::optional<FoundInstaller> find_archive_installer(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const auto extension = it->path().filename().extension();
+    if (extension == ".exe") return FoundInstaller{it->path(), PackageKind::Nsis};
+    if (extension == ".msi") return FoundInstaller{it->path(), PackageKind::Msi};
+  }
+  return std::nullopt;
+}
+
+Status install_for_windows(const InstallRequest& request, std::span<const std::uint8_t> package,
+                           const InstallServices& services) {
+  if (services.launcher == nullptr || !services.exit_process) {
+    return fail("the install step has no installer launcher or exit function");
+  }
+  auto kind = detect_package_kind(package);
+  if (!kind) return kind.error();
+
+  FoundInstaller installer;
+  std::filesystem::path folder;
+  if (*kind == PackageKind::Zip) {
+    auto made = make_update_temp_dir(request, services.temp_folder, services.random_suffix);
+    if (!made) return made.error();
+    folder = *made;
+    if (Status extracted = extract_zip_archive(package, folder); !extracted) {
+      remove_folder(folder);
+      return extracted;
+    }
+    auto found = find_archive_installer(folder);
+    if (!found) {
+      remove_folder(folder);
+      return fail("binary for the current target not found in the archive");
+    }
+    installer = *found;
+  } else {
+    const std::string_view extension = *kind == PackageKind::Nsis ? ".exe" : ".msi";
+    auto written = write_installer_file(request, package, extension, services.temp_folder,
+                                        services.random_suffix);
+    if (!written) return written.error();
+    installer = {written->path, *kind};
+    folder = written->folder;
+  }
+
+  std::vector<std::string> own_arguments;
+  if (request.own_arguments.size() > 1) {
+    own_arguments.assign(request.own_arguments.begin() + 1, request.own_arguments.end());
+  }
+  std::string program;
+  std::vector<std::string> arguments;
+  if (installer.kind == PackageKind::Msi) {
+    arguments = msi_installer_arguments(request.install_mode, installer.path.string(),
+                                        own_arguments, request.installer_args);
+    program =
+        msiexec_program(services.environment ? services.environment("SYSTEMROOT") : std::nullopt);
+  } else {
+    arguments =
+        nsis_installer_arguments(request.install_mode, own_arguments, request.installer_args);
+    program = installer.path.string();
+  }
+
+  if (request.before_exit) request.before_exit();
+  // Like the shell launch it stands for, the outcome is not examined: the installer replaces this
+  // program's files only once the process is gone, so the process ends either way.
+  (void)services.launcher->start(program, join_installer_parameters(arguments));
+  services.exit_process(0);
+  return {};
+}
+
+Status install_for_linux(std::span<const std::uint8_t> package, const InstallServices& services) {
+  if (services.bundle_kind != "appimage") {
+    return fail("updates are installed only for AppImage bundles on this system");
+  }
+  if (services.running_file.empty()) return fail("the running AppImage file is not known");
+  return replace_file_atomically(services.running_file, package);
+}
+
+}  // namespace
+
+std::string random_alphanumeric_suffix() {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  if (sodium_init() < 0) return {};
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    suffix += kAlphabet[randombytes_uniform(static_cast<std::uint32_t>(kAlphabet.size()))];
+  }
+  return suffix;
+}
+
+Result<PackageKind> detect_package_kind(std::span<const std::uint8_t> package) {
+  if (starts_with_bytes(package, {'P', 'K', 0x03, 0x04}) ||
+      starts_with_bytes(package, {'P', 'K', 0x05, 0x06}) ||
+      starts_with_bytes(package, {'P', 'K', 0x07, 0x08}) ||
+      starts_with_bytes(package, {'P', 'K', '0', '0', 'P', 'K', 0x03, 0x04})) {
+    return PackageKind::Zip;
+  }
+  if (starts_with_bytes(package, {'M', 'Z'})) return PackageKind::Nsis;
+  if (starts_with_bytes(package, {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1})) {
+    return PackageKind::Msi;
+  }
+  return fail("invalid updater binary format");
+}
+
+Result<std::filesystem::path> make_update_temp_dir(const InstallRequest& request,
+                                                   const std::filesystem::path& temp_folder,
+                                                   const RandomSuffixSource& random_suffix) {
+  const std::string prefix = request.app_name + "-" + request.version + "-updater-";
+  for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt) {
+    const std::filesystem::path folder = temp_folder / (prefix + random_suffix());
+    // mkdir fails on any existing name, so a folder that is already there is never reused.
+    if (::mkdir(folder.c_str(), 0700) == 0) return folder;
+    if (errno != EEXIST) return io_error("cannot create the update folder", folder, errno);
+  }
+  return fail("cannot create the update folder in " + temp_folder.string() +
+              ": every name tried exists");
+}
+
+Result<InstallerFile> write_installer_file(const InstallRequest& request,
+                                           std::span<const std::uint8_t> package,
+                                           std::string_view extension,
+                                           const std::filesystem::path& temp_folder,
+                                           const RandomSuffixSource& random_suffix) {
+  auto folder = make_update_temp_dir(request, temp_folder, random_suffix);
+  if (!folder) return folder.error();
+  const std::filesystem::path path =
+      *folder / (request.app_name + "-" + request.version + "-installer" + std::string(extension));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int code = errno;
+    remove_folder(*folder);
+    return io_error("cannot create the installer file", path, code);
+  }
+  Status written = write_all(fd, package);
+  if (::close(fd) != 0 && written) written = Error(std::strerror(errno));
+  if (!written) {
+    remove_folder(*folder);
+    return fail("cannot write the installer file " + path.string() + ": " +
+                written.error().message);
+  }
+  return InstallerFile{path, *folder};
+}
+
+Status install_update(const platform::PlatformTraits& traits, const InstallRequest& request,
+                      std::span<const std::uint8_t> package, const InstallServices& services) {
+  if (traits.os == platform::TargetOs::Windows) {
+    return install_for_windows(request, package, services);
+  }
+  return install_for_linux(package, services);
+}
+
+Status replace_file_atomically(const std::filesystem::path& target,
+                               std::span<const std::uint8_t> contents) {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(target, error);
+  if (error) return fail("cannot find " + target.string() + ": " + error.message());
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return io_error("cannot read", file, errno);
+
+  // Beside the target, so the rename stays on one file system and is atomic.
+  std::string staging =
+      (file.parent_path() / ("." + file.filename().string() + ".update-XXXXXX")).string();
+  const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
+  if (fd < 0) return io_error("cannot create a file beside", file, errno);
+  const auto abandon = [&](Error failure) {
+    ::close(fd);
+    ::unlink(staging.c_str());
+    return failure;
+  };
+  if (Status written = write_all(fd, contents); !written) {
+    return abandon(Error("cannot write " + staging + ": " + written.error().message));
+  }
+  if (::fchmod(fd, info.st_mode & 07777) != 0) {
+    return abandon(io_error("cannot set the permissions of", staging, errno));
+  }
+  if (::fsync(fd) != 0) return abandon(io_error("cannot flush", staging, errno));
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(staging.c_str());
+    return io_error("cannot write", staging, code);
+  }
+  if (::rename(staging.c_str(), file.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(staging.c_str());
+    return io_error("cannot replace", file, code);
+  }
+  // Make the rename itself durable; a failure here leaves the new file in place all the same.
+  if (const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+std::filesystem::path appimage_running_file(const std::optional<std::string>& appimage_variable,
+                                            const std::filesystem::path& current_executable) {
+  if (appimage_variable && !appimage_variable->empty()) return *appimage_variable;
+  return current_executable;
+}
+
+}  // namespace tarnwell::updater
