@@ -1,0 +1,160 @@
+#include "framework/assets/asset_protocol.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace tarnwell::assets {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%XY" becomes the byte XY; a "%" not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int high = hex_value(text[i + 1]);
+      int low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length;
+    char32_t code;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    } else if ((byte & 0xE0) == 0xC0) {
+      length = 2;
+      code = byte & 0x1F;
+    } else if ((byte & 0xF0) == 0xE0) {
+      length = 3;
+      code = byte & 0x0F;
+    } else if ((byte & 0xF8) == 0xF0) {
+      length = 4;
+      code = byte & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// "/" before each path component; empty and "." parts are not components.
+std::string key_of_path(std::string_view path) {
+  std::string key;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      key += '/';
+      key += part;
+    }
+    start = end + 1;
+  }
+  return key;
+}
+
+}  // namespace
+
+std::vector<std::string> asset_candidate_keys(std::string_view request_path) {
+  if (request_path.ends_with('/')) request_path.remove_suffix(1);
+  std::string path = percent_decode(request_path);
+  if (!is_valid_utf8(path)) return {};
+  if (path.starts_with('/')) path.erase(0, 1);
+  if (path.empty()) path = "index.html";
+
+  std::vector<std::string> keys;
+  for (const std::string& candidate :
+       {path, path + ".html", path + "/index.html", std::string("index.html")}) {
+    std::string key = key_of_path(candidate);
+    if (!key.empty()) keys.push_back(std::move(key));  // a path of no components names nothing
+  }
+  return keys;
+}
+
+std::string_view request_path_of(std::string_view url) {
+  std::size_t scheme_end = url.find(':');
+  if (scheme_end == std::string_view::npos) return {};
+  std::string_view rest = url.substr(scheme_end + 1);
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    std::size_t path_start = rest.find_first_of("/?#");
+    rest = path_start == std::string_view::npos ? std::string_view() : rest.substr(path_start);
+  }
+  return rest.substr(0, rest.find_first_of("?#"));
+}
+
+std::string_view asset_content_type(std::string_view key) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".html", "text/html"},        {".htm", "text/html"},  {".js", "text/javascript"},
+      {".mjs", "text/javascript"},   {".css", "text/css"},   {".json", "application/json"},
+      {".svg", "image/svg+xml"},     {".png", "image/png"},  {".ico", "image/x-icon"},
+      {".wasm", "application/wasm"}, {".txt", "text/plain"},
+  };
+  std::size_t slash = key.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) {
+    std::string_view extension = name.substr(dot);
+    for (const auto& [suffix, type] : kTypes) {
+      if (extension == suffix) return type;
+    }
+  }
+  return "application/octet-stream";
+}
+
+platform::SchemeResponse answer_asset_request(const AssetProvider& provider, std::string_view url) {
+  for (const std::string& key : asset_candidate_keys(request_path_of(url))) {
+    if (std::optional<std::vector<std::uint8_t>> bytes = provider.get(key)) {
+      platform::SchemeResponse response;
+      response.status = 200;
+      response.headers.emplace_back("Content-Type", std::string(asset_content_type(key)));
+      response.body = std::move(*bytes);
+      return response;
+    }
+  }
+  platform::SchemeResponse not_found;
+  not_found.status = 404;
+  return not_found;
+}
+
+platform::SchemeHandler make_asset_protocol_handler(const AssetProvider& provider) {
+  return [&provider](platform::SchemeRequest request, platform::SchemeResponder respond) {
+    respond(answer_asset_request(provider, request.url));
+  };
+}
+
+}  // namespace tarnwell::assets
