@@ -1,0 +1,341 @@
+"""Helpers for end-to-end tests that run inside tests/platform/run_e2e.py.
+
+Typical use (a unittest file run by ctest through `tarnwell_e2e_test`):
+
+    import tarnwell_e2e as e2e
+
+    class StartupTest(e2e.TestCase):
+        def test_window(self):
+            app = self.start_app()                       # the program under test
+            window = e2e.wait_for_window("^Tarnwell$", pid=app.pid)
+            self.assertEqual(window.size(), (1280, 832))
+            e2e.site.wait_for_report(lambda r: r["stage"] == "load")
+            self.screenshot("main-window")
+
+Everything here only reads the environment that run_e2e.py sets; nothing is mocked.
+"""
+
+import json
+import os
+import re
+import signal
+import ssl
+import subprocess
+import time
+import unittest
+import urllib.request
+
+
+class HarnessError(AssertionError):
+    pass
+
+
+def _env(name):
+    value = os.environ.get(name)
+    if not value:
+        raise HarnessError("%s is not set: run this test through tests/platform/run_e2e.py" % name)
+    return value
+
+
+def inside_harness():
+    return os.environ.get("TARNWELL_E2E") == "1"
+
+
+def artifacts_dir():
+    path = _env("TARNWELL_E2E_ARTIFACTS")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def run_dir():
+    return _env("TARNWELL_E2E_RUN_DIR")
+
+
+def app_binary():
+    """The program under test, as CMake passed it (TARNWELL_APP)."""
+    return _env("TARNWELL_APP")
+
+
+def wait_until(predicate, timeout=20.0, interval=0.1, message="condition"):
+    """Polls `predicate` until it returns something truthy; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise HarnessError("timed out after %.1f s waiting for %s" % (timeout, message))
+        time.sleep(interval)
+
+
+def _output(command, check=True):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if check and result.returncode != 0:
+        raise HarnessError("%s failed (%d): %s" % (" ".join(command), result.returncode,
+                                                   result.stderr.strip()))
+    return result.stdout
+
+
+# ---------------------------------------------------------------------------------------------
+# The fake site
+
+
+class Site:
+    """The fake https://tarnwell.io/ of this run: its request log, the page's reports, routes."""
+
+    @property
+    def url(self):
+        return _env("TARNWELL_E2E_SITE_URL")
+
+    @staticmethod
+    def _read_lines(path):
+        with open(path, encoding="utf-8") as source:
+            return [json.loads(line) for line in source if line.strip()]
+
+    def requests(self):
+        """Every request so far: dicts with method, path, query, host, headers, body, time."""
+        return self._read_lines(_env("TARNWELL_E2E_SITE_REQUESTS"))
+
+    def reports(self):
+        """Every report the page posted so far (the JSON objects it sent)."""
+        return [entry["report"] for entry in self._read_lines(_env("TARNWELL_E2E_SITE_REPORTS"))]
+
+    def wait_for_request(self, path, method="GET", timeout=20.0):
+        def find():
+            for request in self.requests():
+                if request["path"] == path and (method is None or request["method"] == method):
+                    return request
+            return None
+        return wait_until(find, timeout, message="%s %s at the fake site" % (method, path))
+
+    def wait_for_report(self, predicate=None, timeout=20.0):
+        def find():
+            for report in self.reports():
+                if predicate is None or predicate(report):
+                    return report
+            return None
+        return wait_until(find, timeout, message="a page report at the fake site")
+
+    def fetch(self, path, data=None, method=None, headers=None):
+        """Talks to the fake site over HTTPS, trusting only what the system trusts."""
+        request = urllib.request.Request(self.url.rstrip("/") + path, data=data, method=method,
+                                         headers=headers or {})
+        context = ssl.create_default_context()
+        with urllib.request.urlopen(request, context=context, timeout=10) as response:
+            return response.status, response.read()
+
+    def set_route(self, path, status=200, body=b"", headers=None, method="*"):
+        """Makes the site answer `path` with this response from now on (all methods by default)."""
+        spec = {"path": path, "status": status, "headers": headers or {}, "method": method}
+        if isinstance(body, str):
+            spec["body"] = body
+        else:
+            import base64
+            spec["body_base64"] = base64.b64encode(body).decode()
+        self.fetch("/__routes", data=json.dumps(spec).encode(), method="POST",
+                   headers={"Content-Type": "application/json"})
+
+
+site = Site()
+
+
+# ---------------------------------------------------------------------------------------------
+# The X display
+
+
+def screen_size():
+    text = _output(["xwininfo", "-root"])
+    return int(_field(text, "Width")), int(_field(text, "Height"))
+
+
+def _field(text, name):
+    match = re.search(r"^\s*%s:\s*(.+)$" % re.escape(name), text, re.MULTILINE)
+    if not match:
+        raise HarnessError("no %r in:\n%s" % (name, text))
+    return match.group(1).strip()
+
+
+class Window:
+    """An X window, read through xwininfo and xprop."""
+
+    def __init__(self, window_id):
+        self.id = int(window_id)
+
+    def __repr__(self):
+        return "Window(0x%x)" % self.id
+
+    def info(self):
+        return _output(["xwininfo", "-id", str(self.id)])
+
+    def geometry(self):
+        """(x, y, width, height) on the root window."""
+        text = self.info()
+        return (int(_field(text, "Absolute upper-left X")),
+                int(_field(text, "Absolute upper-left Y")),
+                int(_field(text, "Width")), int(_field(text, "Height")))
+
+    def position(self):
+        return self.geometry()[:2]
+
+    def size(self):
+        return self.geometry()[2:]
+
+    def is_viewable(self):
+        return _field(self.info(), "Map State") == "IsViewable"
+
+    def prop(self, name):
+        """The raw `xprop -id <id> <name>` text, or None when the property is not set."""
+        text = _output(["xprop", "-id", str(self.id), name], check=False)
+        if "not found" in text or "no such atom" in text:
+            return None
+        return text
+
+    def title(self):
+        text = self.prop("_NET_WM_NAME") or self.prop("WM_NAME")
+        match = re.search(r'=\s*"(.*)"\s*$', text or "", re.DOTALL)
+        return match.group(1) if match else None
+
+    def pid(self):
+        text = self.prop("_NET_WM_PID")
+        match = re.search(r"=\s*(\d+)", text or "")
+        return int(match.group(1)) if match else None
+
+    def normal_hints(self):
+        """WM_NORMAL_HINTS as a dict: min_size, max_size, base_size, resize_inc -> (w, h)."""
+        text = self.prop("WM_NORMAL_HINTS") or ""
+        hints = {}
+        for key, label in (("min_size", "minimum size"), ("max_size", "maximum size"),
+                           ("base_size", "base size"), ("resize_inc", "resize increment")):
+            match = re.search(r"%s:\s*(\d+) by (\d+)" % label, text)
+            if match:
+                hints[key] = (int(match.group(1)), int(match.group(2)))
+        return hints
+
+    def min_size(self):
+        return self.normal_hints().get("min_size")
+
+    def is_centred(self, tolerance=1):
+        x, y, width, height = self.geometry()
+        screen_width, screen_height = screen_size()
+        return (abs(x - (screen_width - width) // 2) <= tolerance and
+                abs(y - (screen_height - height) // 2) <= tolerance)
+
+    def resize(self, width, height):
+        _output(["xdotool", "windowsize", str(self.id), str(width), str(height)])
+
+    def close(self):
+        """Asks the window to close as the window manager would (WM_DELETE_WINDOW)."""
+        _output(["xdotool", "windowclose", str(self.id)], check=False)
+
+
+def find_windows(name_regex, pid=None, visible=True):
+    command = ["xdotool", "search"]
+    if visible:
+        command.append("--onlyvisible")
+    if pid is not None:
+        command += ["--pid", str(pid)]
+    command += ["--name", name_regex]
+    text = _output(command, check=False)
+    return [Window(line) for line in text.split()]
+
+
+def wait_for_window(name_regex, pid=None, timeout=30.0, visible=True):
+    """The first (visible) window whose title matches `name_regex`."""
+    def find():
+        windows = find_windows(name_regex, pid=pid, visible=visible)
+        return windows[0] if windows else None
+    return wait_until(find, timeout, interval=0.2, message="a window named %r" % name_regex)
+
+
+def screenshot(name):
+    """Saves the whole screen as <artifacts>/<name>.png and returns the path."""
+    path = os.path.join(artifacts_dir(), name if name.endswith(".png") else name + ".png")
+    _output(["import", "-window", "root", path])
+    return path
+
+
+# ---------------------------------------------------------------------------------------------
+# The program under test
+
+
+class App:
+    """A started program; its standard output and error go to <artifacts>/<name>.stdout/.stderr."""
+
+    def __init__(self, command, name="app", env=None):
+        folder = artifacts_dir()
+        self.name = name
+        self.stdout_path = os.path.join(folder, name + ".stdout")
+        self.stderr_path = os.path.join(folder, name + ".stderr")
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen(command, stdout=out, stderr=err, env=full_env,
+                                            start_new_session=True)
+        self.pid = self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout=30.0):
+        return self.process.wait(timeout)
+
+    def stop(self, timeout=5.0):
+        """Ends the program (SIGTERM, then SIGKILL) and returns its exit status."""
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.pid, signal.SIGKILL)
+                self.process.wait()
+        return self.process.returncode
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as source:
+            return source.read()
+
+    def stdout(self):
+        with open(self.stdout_path, encoding="utf-8", errors="replace") as source:
+            return source.read()
+
+
+class TestCase(unittest.TestCase):
+    """A unittest case that refuses to run outside the harness, stops what it started, and keeps
+    a screenshot of every failing test."""
+
+    def setUp(self):
+        if not inside_harness():
+            raise HarnessError("run this test through tests/platform/run_e2e.py")
+        self._apps = []
+
+    def start_app(self, args=(), env=None, name=None, binary=None):
+        app = App([binary or app_binary()] + list(args), name=name or self._testMethodName,
+                  env=env)
+        self._apps.append(app)
+        return app
+
+    def screenshot(self, name):
+        return screenshot(name)
+
+    def _failed(self):
+        outcome = getattr(self, "_outcome", None)
+        result = getattr(outcome, "result", None)
+        if result is None:
+            return False
+        return any(test is self for test, _ in result.failures + result.errors)
+
+    def tearDown(self):
+        if self._failed():
+            try:
+                print("screenshot of the failure: " + screenshot(self.id().replace("__main__.", "") + "-failure"))
+            except HarnessError:
+                pass
+        for app in reversed(self._apps):
+            app.stop()
+
+
+def main():
+    unittest.main(verbosity=2)
