@@ -1,0 +1,272 @@
+#include "framework/app/app.h"
+
+#include <cstdlib>
+#include <future>
+
+#include "framework/core/panic.h"
+#include "framework/platform/traits.h"
+
+namespace tarnwell {
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+platform::WindowSpec window_spec_from(const WindowSettings& settings, const ApplicationContext& context,
+                                      const platform::Platform& platform) {
+  platform::WindowSpec spec;
+  spec.label = settings.label;
+  spec.title = settings.title;
+  spec.width = settings.width;
+  spec.height = settings.height;
+  spec.x = settings.x;
+  spec.y = settings.y;
+  spec.min_width = settings.min_width;
+  spec.min_height = settings.min_height;
+  spec.max_width = settings.max_width;
+  spec.max_height = settings.max_height;
+  spec.center = settings.center;
+  spec.visible = settings.visible;
+  spec.resizable = settings.resizable;
+  spec.decorations = settings.decorations;
+  spec.maximized = settings.maximized;
+  spec.fullscreen = settings.fullscreen;
+  spec.focus = settings.focus;
+  spec.always_on_top = settings.always_on_top;
+  spec.skip_taskbar = settings.skip_taskbar;
+  spec.user_agent = settings.user_agent;
+  spec.devtools = settings.devtools.value_or(false);
+  if (context.default_window_icon) {
+    const RgbaImage& icon = *context.default_window_icon;
+    spec.icon_rgba.assign(icon.pixels.begin(), icon.pixels.end());
+    spec.icon_width = icon.width;
+    spec.icon_height = icon.height;
+  }
+  if (settings.data_directory) {
+    spec.profile_folder = *settings.data_directory;
+  } else {
+    auto local = platform.known_folder(platform::KnownFolder::LocalData);
+    spec.profile_folder = local.value_or(std::filesystem::temp_directory_path()) /
+                          context.configuration.identifier;
+  }
+  if (const auto* web = std::get_if<WebAddress>(&settings.url)) {
+    spec.start_url = web->parsed.href();
+  } else {
+    const auto& app_path = std::get<AppPath>(settings.url);
+    std::string path = app_path.path;
+    if (!path.empty() && path.front() == '/') path.erase(0, 1);
+    spec.start_url = platform::host_traits().protocol_as_localhost_subdomain
+                         ? "http://tarnwell.localhost/" + path
+                         : "tarnwell://localhost/" + path;
+  }
+  return spec;
+}
+
+std::shared_ptr<Window> AppHandle::get_window(const std::string& label) const {
+  std::lock_guard lock(state_->windows_mutex);
+  auto it = state_->windows.find(label);
+  return it == state_->windows.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Window> AppHandle::get_webview_window(const std::string& label) const {
+  return get_window(label);
+}
+
+std::vector<std::shared_ptr<Window>> AppHandle::windows() const {
+  std::lock_guard lock(state_->windows_mutex);
+  std::vector<std::shared_ptr<Window>> all;
+  for (const auto& [label, window] : state_->windows) all.push_back(window);
+  return all;
+}
+
+namespace {
+
+// The framework's own reaction to a window event, after the listeners had theirs.
+void after_window_event(AppHandle app, const std::shared_ptr<Window>& window,
+                        platform::WindowEventKind kind, bool close_prevented) {
+  bool gone = kind == platform::WindowEventKind::Destroyed ||
+              (kind == platform::WindowEventKind::CloseRequested && !close_prevented);
+  if (!gone) return;
+  std::unique_ptr<platform::NativeWindow> native = window->detach();
+  bool last = false;
+  {
+    std::lock_guard lock(app.state().windows_mutex);
+    app.state().windows.erase(window->label());
+    last = app.state().windows.empty();
+  }
+  native.reset();  // destroys the native window, outside the lock
+  // With its last window gone the application has nothing left to show.
+  if (last) app.request_exit(0);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Window>> AppHandle::create_window(const WindowSettings& settings) {
+  if (get_window(settings.label)) {
+    return fail("a window with label `" + settings.label + "` already exists");
+  }
+  auto window = std::make_shared<Window>(settings.label, std::weak_ptr<AppState>(state_));
+  platform::WebViewHooks hooks;
+  std::weak_ptr<Window> weak_window = window;
+  std::weak_ptr<AppState> weak_state = state_;
+  hooks.on_window_event = [weak_window, weak_state](const platform::WindowEvent& event) {
+    auto self = weak_window.lock();
+    auto state = weak_state.lock();
+    if (!self || !state) return;
+    bool prevented = false;
+    WindowEvent framework_event(event.kind, &prevented);
+    for (WindowEventListener listener : state->window_listeners) listener(*self, framework_event);
+    if (event.prevent_close) *event.prevent_close = prevented;
+    after_window_event(AppHandle(state), self, event.kind, prevented);
+  };
+  for (const auto& extend : state_->webview_extensions) extend(*this, settings.label, hooks);
+  for (const auto& plugin : state_->plugins) {
+    for (auto& script : plugin->page_scripts()) hooks.document_start_scripts.push_back(std::move(script));
+  }
+  auto native = state_->platform->create_window(window_spec_from(settings, state_->context, *state_->platform),
+                                                std::move(hooks));
+  if (!native) return native.error();
+  window->attach(std::move(native).value());
+  std::lock_guard lock(state_->windows_mutex);
+  state_->windows[settings.label] = window;
+  return window;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Threads, exit and restart
+
+Status AppHandle::run_on_main_thread(std::function<void()> task) const {
+  if (state_->platform->is_main_thread()) {
+    task();
+    return {};
+  }
+  if (!state_->platform->post_to_main_thread(std::move(task))) {
+    return fail("failed to run on the main thread: the event loop is gone");
+  }
+  return {};
+}
+
+void AppHandle::emit_run_event(const RunEvent& event) {
+  for (const auto& plugin : state_->plugins) plugin->on_event(*this, event);
+  if (state_->run_callback) state_->run_callback(*this, event);
+}
+
+void AppHandle::request_exit(int code) const {
+  AppHandle app = *this;
+  bool posted = state_->platform->post_to_main_thread([app, code]() mutable {
+    bool prevented = false;
+    app.emit_run_event(RunEvent{RunEvent::Kind::ExitRequested, code, &prevented});
+    if (!prevented) app.platform().quit_loop(0);
+  });
+  if (!posted) {
+    pre_exit_cleanup();
+    state_->platform->exit_process(code);
+  }
+}
+
+void AppHandle::pre_exit_cleanup() const {
+  for (const auto& window : windows()) {
+    (void)run_on_main_thread([window] {
+      if (auto* native = window->native()) (void)native->hide();
+    });
+  }
+}
+
+void AppHandle::restart() const {
+  if (state_->platform->is_main_thread()) {
+    pre_exit_cleanup();
+    (void)state_->platform->spawn_detached(state_->platform->current_executable(),
+                                           state_->platform->process_arguments(), {});
+    state_->platform->exit_process(0);
+    std::abort();  // exit_process does not return
+  }
+  state_->restart_requested = true;
+  request_exit(0x7fffffff);
+  // The exit event starts the new process; this thread waits for the end.
+  std::promise<void>().get_future().wait();
+  std::abort();  // unreachable: the wait never returns
+}
+
+// ---------------------------------------------------------------------------------------------
+// Build and run
+
+Builder::Builder(std::unique_ptr<platform::Platform> platform) : state_(std::make_shared<AppState>()) {
+  state_->platform = std::move(platform);
+}
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  for (auto& existing : state_->plugins) {
+    if (existing->name() == plugin->name()) {
+      existing = std::move(plugin);
+      return *this;
+    }
+  }
+  state_->plugins.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::on_window_event(WindowEventListener listener) {
+  state_->window_listeners.push_back(listener);
+  return *this;
+}
+
+Builder& Builder::setup(SetupStep step) {
+  state_->setup = std::move(step);
+  return *this;
+}
+
+Builder& Builder::webview_extension(WebViewExtension extension) {
+  state_->webview_extensions.push_back(std::move(extension));
+  return *this;
+}
+
+Result<App> Builder::build(ApplicationContext context) {
+  state_->context = std::move(context);
+  if (auto status = state_->platform->init(); !status) return status.error();
+  AppHandle handle(state_);
+  for (const auto& plugin : state_->plugins) {
+    const auto& sections = state_->context.configuration.plugins;
+    auto section = sections.find(std::string(plugin->name()));
+    const nlohmann::json* config = section == sections.end() ? nullptr : &section->second;
+    if (auto status = plugin->initialize(handle, config); !status) {
+      return fail("failed to initialize plugin `" + std::string(plugin->name()) +
+                  "`: " + status.error().message);
+    }
+  }
+  return App(state_);
+}
+
+void App::first_ready() {
+  auto& state = handle_.state();
+  std::string error;
+  for (const WindowSettings& settings : state.context.configuration.app.windows) {
+    if (!settings.create) continue;
+    // A window the platform cannot build does not stop the program.
+    (void)handle_.create_window(settings);
+  }
+  if (state.setup) {
+    SetupStep setup = std::move(state.setup);
+    state.setup = nullptr;
+    if (auto status = setup(handle_); !status) {
+      error = "error encountered during setup hook: " + status.error().message;
+    }
+  }
+  if (!error.empty()) panic("Failed to setup app: " + error);
+  handle_.emit_run_event(RunEvent{RunEvent::Kind::Ready});
+}
+
+void App::run(RunCallback callback) {
+  auto& state = handle_.state();
+  state.run_callback = std::move(callback);
+  state.platform->post_to_main_thread([this] { first_ready(); });
+  int code = state.platform->run_loop();
+  handle_.emit_run_event(RunEvent{RunEvent::Kind::Exit, code});
+  handle_.pre_exit_cleanup();
+  if (state.restart_requested) {
+    (void)state.platform->spawn_detached(state.platform->current_executable(),
+                                         state.platform->process_arguments(), {});
+  }
+  state.platform->exit_process(code);
+  std::abort();  // exit_process does not return
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,128 @@
+// The application: a builder that collects plugins, listeners and the setup step; the built App
+// that owns the event loop; and the AppHandle that everything else holds to reach it.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/app/context.h"
+#include "framework/app/run_event.h"
+#include "framework/app/window.h"
+#include "framework/core/plugin.h"
+#include "framework/core/result.h"
+#include "framework/platform/platform.h"
+
+namespace tarnwell {
+
+class AppHandle;
+
+using WindowEventListener = void (*)(Window& window, const WindowEvent& event);
+using SetupStep = std::function<Status(AppHandle& app)>;
+using RunCallback = std::function<void(AppHandle& app, const RunEvent& event)>;
+
+// Adds to every web view the framework creates: set-up scripts, custom schemes, the message route.
+using WebViewExtension = std::function<void(AppHandle& app, const std::string& label,
+                                            platform::WebViewHooks& hooks)>;
+
+// The framework's state behind every AppHandle.
+class AppState {
+ public:
+  std::unique_ptr<platform::Platform> platform;
+  ApplicationContext context;
+  std::vector<std::unique_ptr<Plugin>> plugins;  // store order: plugins, then core groups
+  std::vector<WindowEventListener> window_listeners;
+  std::vector<WebViewExtension> webview_extensions;
+  SetupStep setup;
+  RunCallback run_callback;
+
+  std::mutex windows_mutex;
+  std::map<std::string, std::shared_ptr<Window>> windows;
+
+  std::atomic<bool> restart_requested{false};
+};
+
+class AppHandle {
+ public:
+  AppHandle() = default;
+  explicit AppHandle(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
+
+  const ApplicationContext& context() const { return state_->context; }
+  platform::Platform& platform() const { return *state_->platform; }
+  AppState& state() const { return *state_; }
+  std::weak_ptr<AppState> weak_state() const { return state_; }
+
+  // The window labelled `label`, or null.
+  std::shared_ptr<Window> get_window(const std::string& label) const;
+  // The window holding the web view labelled `label`, or null (each window holds one web view
+  // bearing its own label).
+  std::shared_ptr<Window> get_webview_window(const std::string& label) const;
+  std::vector<std::shared_ptr<Window>> windows() const;
+
+  // Builds a window and its web view from `settings` (main thread).
+  Result<std::shared_ptr<Window>> create_window(const WindowSettings& settings);
+
+  // Runs `task` at once on the main thread, or posts it there; fails when the loop is gone.
+  Status run_on_main_thread(std::function<void()> task) const;
+
+  // Asks the event loop to exit. The requested code travels only in the exit-requested event: the
+  // loop itself always ends with 0. When the request cannot be posted, the clean-up runs and the
+  // process ends at once with `code`.
+  void request_exit(int code) const;
+
+  // Drops tray icons and resource tables and hides every window. Destroys nothing.
+  void pre_exit_cleanup() const;
+
+  // Starts the executable again with the process's arguments and ends this process with 0.
+  [[noreturn]] void restart() const;
+
+  // Delivers `event` to the plugins, then to the run callback.
+  void emit_run_event(const RunEvent& event);
+
+ private:
+  friend class App;
+  std::shared_ptr<AppState> state_;
+};
+
+class App {
+ public:
+  explicit App(std::shared_ptr<AppState> state) : handle_(std::move(state)) {}
+  AppHandle& handle() { return handle_; }
+
+  // Enters the event loop and never returns: the process ends with the loop's exit code. A panic
+  // raised on the main thread leaves this function.
+  [[noreturn]] void run(RunCallback callback);
+
+ private:
+  void first_ready();
+  AppHandle handle_;
+};
+
+class Builder {
+ public:
+  // `platform` is the backend the application runs on (platform::create_host_platform()).
+  explicit Builder(std::unique_ptr<platform::Platform> platform);
+
+  // A plugin registered under a name already present replaces the earlier one.
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  Builder& on_window_event(WindowEventListener listener);
+  Builder& setup(SetupStep step);
+  Builder& webview_extension(WebViewExtension extension);
+
+  // Creates the event loop on the calling thread and initialises every plugin with its section of
+  // the configuration, stopping at the first failure.
+  Result<App> build(ApplicationContext context);
+
+ private:
+  std::shared_ptr<AppState> state_;
+};
+
+// The window spec the platform layer builds a window from.
+platform::WindowSpec window_spec_from(const WindowSettings& settings, const ApplicationContext& context,
+                                      const platform::Platform& platform);
+
+}  // namespace tarnwell

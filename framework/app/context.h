@@ -1,0 +1,25 @@
+// The ApplicationContext: everything about the application that the framework needs and that is not
+// code. Built once at start-up and owned by the framework until the process ends.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "framework/core/app_config.h"
+#include "framework/core/package_details.h"
+#include "framework/core/rgba_image.h"
+
+namespace tarnwell {
+
+struct ApplicationContext {
+  AppConfiguration configuration;
+  PackageDetails package_details;
+  std::optional<std::vector<std::uint8_t>> application_icon;
+  std::optional<RgbaImage> default_window_icon;
+  std::optional<RgbaImage> configured_tray_icon;
+  // Further fields (access authority, asset provider, global scripts) join as their modules land.
+  std::optional<std::vector<std::string_view>> global_scripts;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,96 @@
+#include "framework/app/window.h"
+
+#include <future>
+
+#include "framework/app/app.h"
+
+namespace tarnwell {
+
+// Runs `op(native)` on the main thread: at once when called there, otherwise posted and awaited.
+template <class T, class F>
+Result<T> Window::on_main(F&& op) {
+  auto app = app_.lock();
+  if (!app) return fail("the application is gone");
+  auto self = shared_from_this();
+  auto call = [self, op = std::forward<F>(op)]() -> Result<T> {
+    platform::NativeWindow* native = self->native();
+    if (!native) return fail("window not found");
+    return op(*native);
+  };
+  if (app->platform->is_main_thread()) return call();
+  auto promise = std::make_shared<std::promise<Result<T>>>();
+  auto future = promise->get_future();
+  if (!app->platform->post_to_main_thread([promise, call] { promise->set_value(call()); })) {
+    return fail("failed to run on the main thread: the event loop is gone");
+  }
+  return future.get();
+}
+
+namespace {
+template <class R>
+Status as_status(const R& result) {
+  if (result.ok()) return {};
+  return result.error();
+}
+Result<bool> from_status(Status status) {
+  if (!status) return status.error();
+  return true;
+}
+}  // namespace
+
+Status Window::show() {
+  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.show()); }));
+}
+
+
+Status Window::hide() {
+  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.hide()); }));
+}
+Status Window::unminimize() {
+  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.unminimize()); }));
+}
+Status Window::minimize() {
+  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.minimize()); }));
+}
+Status Window::set_focus() {
+  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.set_focus()); }));
+}
+Status Window::set_title(std::string title) {
+  return as_status(on_main<bool>(
+      [title = std::move(title)](platform::NativeWindow& w) { return from_status(w.set_title(title)); }));
+}
+Status Window::load_url(std::string url) {
+  return as_status(on_main<bool>(
+      [url = std::move(url)](platform::NativeWindow& w) { return from_status(w.load_url(url)); }));
+}
+Result<bool> Window::is_visible() {
+  return on_main<bool>([](platform::NativeWindow& w) -> Result<bool> { return w.is_visible(); });
+}
+Result<bool> Window::is_minimized() {
+  return on_main<bool>([](platform::NativeWindow& w) -> Result<bool> { return w.is_minimized(); });
+}
+Result<std::string> Window::title() {
+  return on_main<std::string>([](platform::NativeWindow& w) -> Result<std::string> { return w.title(); });
+}
+Result<std::string> Window::url() {
+  return on_main<std::string>([](platform::NativeWindow& w) -> Result<std::string> { return w.url(); });
+}
+
+Status Window::eval(std::string script) {
+  auto app = app_.lock();
+  if (!app) return fail("the application is gone");
+  auto self = shared_from_this();
+  auto run = [self, script = std::move(script)] {
+    if (auto* native = self->native()) native->evaluate_script(script);
+  };
+  if (app->platform->is_main_thread()) {
+    run();
+    return {};
+  }
+  if (!app->platform->post_to_main_thread(std::move(run))) {
+    return fail("failed to run on the main thread: the event loop is gone");
+  }
+  return {};
+}
+
+}  // namespace tarnwell

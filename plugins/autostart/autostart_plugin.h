@@ -1,0 +1,11 @@
+#pragma once
+
+#include <memory>
+
+#include "framework/core/plugin.h"
+
+namespace tarnwell::autostart {
+
+std::unique_ptr<Plugin> make_plugin();
+
+}  // namespace tarnwell::autostart

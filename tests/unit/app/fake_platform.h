@@ -1,0 +1,142 @@
+// A platform backend for tests of the application layer: windows are records, the event loop is a
+// queue run on the calling thread, and ending the process throws ProcessExit.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/platform/platform.h"
+
+namespace tarnwell::testing {
+
+struct ProcessExit {
+  int code;
+};
+
+struct FakeWindowRecord {
+  platform::WindowSpec spec;
+  platform::WebViewHooks hooks;
+  bool visible = false;
+  bool minimized = false;
+  bool destroyed = false;
+  int focus_calls = 0;
+  std::vector<std::string> calls;  // operations in order
+};
+
+class FakePlatform final : public platform::Platform {
+ public:
+  // Shared so a test keeps looking at the records after the framework took the platform.
+  struct State {
+    std::deque<std::function<void()>> queue;
+    bool loop_gone = false;
+    bool quit = false;
+    int quit_code = -1;
+    std::vector<std::shared_ptr<FakeWindowRecord>> windows;
+    std::vector<std::string> log;
+    bool fail_window_creation = false;
+  };
+
+  explicit FakePlatform(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  Status init() override { return {}; }
+  int run_loop() override {
+    while (!state_->quit && !state_->queue.empty()) {
+      auto task = std::move(state_->queue.front());
+      state_->queue.pop_front();
+      task();
+    }
+    state_->loop_gone = true;
+    return state_->quit ? state_->quit_code : 0;
+  }
+  void quit_loop(int exit_code) override {
+    state_->quit = true;
+    state_->quit_code = exit_code;
+  }
+  bool is_main_thread() const override { return true; }
+  bool post_to_main_thread(std::function<void()> task) override {
+    if (state_->loop_gone) return false;
+    state_->queue.push_back(std::move(task));
+    return true;
+  }
+
+  Result<std::unique_ptr<platform::NativeWindow>> create_window(const platform::WindowSpec& spec,
+                                                                platform::WebViewHooks hooks) override;
+
+  std::optional<std::filesystem::path> known_folder(platform::KnownFolder) const override {
+    return std::filesystem::path("/home/test/.local/share");
+  }
+  Status random_bytes(std::span<std::uint8_t> out) const override {
+    for (auto& b : out) b = 0x42;
+    return {};
+  }
+  std::filesystem::path current_executable() const override { return "/opt/tarnwell/tarnwell"; }
+  std::vector<std::string> process_arguments() const override { return {"--flag"}; }
+  Status spawn_detached(const std::filesystem::path& program, const std::vector<std::string>&,
+                        const std::map<std::string, std::string>&) const override {
+    state_->log.push_back("spawn " + program.string());
+    return {};
+  }
+  [[noreturn]] void exit_process(int code) override {
+    state_->log.push_back("exit " + std::to_string(code));
+    throw ProcessExit{code};
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+class FakeNativeWindow final : public platform::NativeWindow {
+ public:
+  explicit FakeNativeWindow(std::shared_ptr<FakeWindowRecord> record) : record_(std::move(record)) {}
+  ~FakeNativeWindow() override { record_->destroyed = true; }
+
+  Status show() override { return op("show", [&] { record_->visible = true; }); }
+  Status hide() override { return op("hide", [&] { record_->visible = false; }); }
+  Status unminimize() override { return op("unminimize", [&] { record_->minimized = false; }); }
+  Status minimize() override { return op("minimize", [&] { record_->minimized = true; }); }
+  Status set_focus() override { return op("set_focus", [&] { ++record_->focus_calls; }); }
+  bool is_visible() const override { return record_->visible; }
+  bool is_minimized() const override { return record_->minimized; }
+  Status set_title(const std::string& title) override {
+    return op("set_title", [&] { record_->spec.title = title; });
+  }
+  std::string title() const override { return record_->spec.title; }
+  Status load_url(const std::string& url) override {
+    return op("load_url", [&] { record_->spec.start_url = url; });
+  }
+  std::string url() const override { return record_->spec.start_url; }
+  void evaluate_script(const std::string& script) override { record_->calls.push_back("eval " + script); }
+
+  // Lets a test play the window manager.
+  static bool request_close(FakeWindowRecord& record) {
+    bool prevent = false;
+    record.hooks.on_window_event(platform::WindowEvent{platform::WindowEventKind::CloseRequested, &prevent});
+    return prevent;
+  }
+
+ private:
+  template <class F>
+  Status op(const char* name, F&& f) {
+    record_->calls.emplace_back(name);
+    f();
+    return {};
+  }
+  std::shared_ptr<FakeWindowRecord> record_;
+};
+
+inline Result<std::unique_ptr<platform::NativeWindow>> FakePlatform::create_window(
+    const platform::WindowSpec& spec, platform::WebViewHooks hooks) {
+  if (state_->fail_window_creation) return fail("no web view runtime");
+  auto record = std::make_shared<FakeWindowRecord>();
+  record->spec = spec;
+  record->hooks = std::move(hooks);
+  record->visible = spec.visible;
+  state_->windows.push_back(record);
+  state_->log.push_back("window " + spec.label);
+  return std::unique_ptr<platform::NativeWindow>(new FakeNativeWindow(record));
+}
+
+}  // namespace tarnwell::testing
