@@ -152,7 +152,8 @@ platform::SchemeResponse answer_asset_request(const AssetProvider& provider, std
 }
 
 platform::SchemeHandler make_asset_protocol_handler(const AssetProvider& provider) {
-  return [&provider](platform::SchemeRequest request, platform::SchemeResponder respond) {
+  return [&provider](const platform::SchemeRequest& request,
+                     const platform::SchemeResponder& respond) {
     respond(answer_asset_request(provider, request.url));
   };
 }
