@@ -37,8 +37,10 @@ ApplicationContext build_application_context(assets::EmbeddedAssetTable assets) 
     if (source.url_kind == WindowUrlKind::kNone) continue;
     configuration.app.windows.push_back(window_settings(source));
   }
+  configuration.app.with_global_api = gen::kWithGlobalApi;
   configuration.app.security.pattern = std::string(gen::kPattern);
   configuration.build.frontend_dist = std::string(gen::kFrontendDist);
+  configuration.bundle.active = gen::kBundleActive;
   for (std::string_view icon : gen::kBundleIcons) configuration.bundle.icon.emplace_back(icon);
   for (auto& [name, section] : gen::plugin_sections()) {
     configuration.plugins.emplace(std::move(name), std::move(section));

@@ -129,6 +129,10 @@ def main():
                % cpp_string(app.get("security", {}).get("pattern", "brownfield")))
     out.append("inline constexpr std::string_view kFrontendDist = %s;\n"
                % cpp_string(config.get("build", {}).get("frontendDist", "")))
+    out.append("inline constexpr bool kWithGlobalApi = %s;\n"
+               % ("true" if app.get("withGlobalApi", False) else "false"))
+    out.append("inline constexpr bool kBundleActive = %s;\n"
+               % ("true" if config.get("bundle", {}).get("active", False) else "false"))
     out.append("inline constexpr std::array<std::string_view, %d> kBundleIcons = {%s};\n"
                % (len(icons), ", ".join(cpp_string(i) for i in icons)))
     out.append("\ninline const WindowSource kWindows[] = {\n")

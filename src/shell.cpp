@@ -1,0 +1,94 @@
+#include "src/shell.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "config/context.h"
+#include "framework/core/panic.h"
+#include "plugins/autostart/autostart_plugin.h"
+#include "plugins/notification/notification_plugin.h"
+#include "plugins/process/process_plugin.h"
+#include "plugins/shell/shell_plugin.h"
+#include "plugins/updater/updater_plugin.h"
+
+namespace tarnwell::shell {
+
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr const char* kContextThreadName = "tarnwell-ctx";
+constexpr const char* kContextPanicLine =
+    "the generated application context panicked during its creation\n";
+
+struct ContextThread {
+  assets::EmbeddedAssetTable assets;
+  std::optional<ApplicationContext> context;
+  bool panicked = false;
+};
+
+void* build_context_body(void* data) {
+  auto* job = static_cast<ContextThread*>(data);
+  pthread_setname_np(pthread_self(), kContextThreadName);
+  try {
+    job->context.emplace(config::build_application_context(std::move(job->assets)));
+  } catch (const Panic&) {
+    job->panicked = true;  // its report is already on standard error
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "thread '%s' panicked: %s\n", kContextThreadName, e.what());
+    job->panicked = true;
+  }
+  return nullptr;
+}
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it.
+ApplicationContext build_context_on_own_thread() {
+  ContextThread job{config::embedded_asset_table(), std::nullopt, false};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextThreadStack);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, build_context_body, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    panic(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc) +
+          " (os error " + std::to_string(rc) + ")");
+  }
+  pthread_join(thread, nullptr);
+  if (job.panicked || !job.context) {
+    std::fputs(kContextPanicLine, stderr);
+    std::fflush(stderr);
+    std::_Exit(kPanicExitCode);
+  }
+  return std::move(*job.context);
+}
+
+}  // namespace
+
+void on_main_window_event(Window& window, const WindowEvent& event) {
+  if (event.is_close_requested() && window.label() == "main") {
+    (void)window.hide();
+    event.prevent_close();
+  }
+}
+
+void run() {
+  Builder builder(platform::create_host_platform());
+  builder.plugin(autostart::make_plugin())
+      .plugin(shell::make_plugin())
+      .plugin(updater::make_plugin())
+      .plugin(process::make_plugin())
+      .plugin(notification::make_plugin())
+      .on_window_event(on_main_window_event)
+      .setup(setup_app);
+
+  ApplicationContext context = build_context_on_own_thread();
+
+  App app = expect(builder.build(std::move(context)), "error while building Tarnwell");
+  app.run([](AppHandle&, const RunEvent&) {});
+}
+
+}  // namespace tarnwell::shell
