@@ -124,8 +124,9 @@ Status install_for_windows(const InstallRequest& request, std::span<const std::u
   return {};
 }
 
-Status install_for_linux(std::span<const std::uint8_t> package, const InstallServices& services) {
-  if (services.bundle_kind != "appimage") {
+Status install_for_linux(const InstallRequest& request, std::span<const std::uint8_t> package,
+                         const InstallServices& services) {
+  if (request.installer_kind != InstallerKind::AppImage) {
     return fail("updates are installed only for AppImage bundles on this system");
   }
   if (services.running_file.empty()) return fail("the running AppImage file is not known");
@@ -203,7 +204,7 @@ Status install_update(const platform::PlatformTraits& traits, const InstallReque
   if (traits.os == platform::TargetOs::Windows) {
     return install_for_windows(request, package, services);
   }
-  return install_for_linux(package, services);
+  return install_for_linux(request, package, services);
 }
 
 Status replace_file_atomically(const std::filesystem::path& target,

@@ -13,6 +13,7 @@
 
 #include "framework/core/result.h"
 #include "framework/platform/traits.h"
+#include "plugins/updater/bundle_kind.h"
 #include "plugins/updater/installer_command_line.h"
 
 namespace tarnwell::updater {
@@ -27,6 +28,8 @@ struct InstallRequest {
   std::vector<std::string> own_arguments;
   // Runs just before the process ends for the installer (`pre_exit_cleanup`).
   std::function<void()> before_exit;
+  // The kind of bundle the running program came in; decides the Linux install step.
+  InstallerKind installer_kind = InstallerKind::Unknown;
 };
 
 // Starts an installer the way the Windows shell does: a program and one parameter text; nothing
@@ -52,9 +55,7 @@ struct InstallServices {
   // Reads an environment variable (for `SYSTEMROOT`).
   std::function<std::optional<std::string>(const std::string&)> environment;
   RandomSuffixSource random_suffix = random_alphanumeric_suffix;
-  // Linux traits: the running bundle's kind by its name ("appimage", "deb", ... "unknown") and the
-  // file the program runs from, which an AppImage update replaces.
-  std::string bundle_kind = "unknown";
+  // Linux traits: the file the program runs from, which an AppImage update replaces.
   std::filesystem::path running_file;
 };
 

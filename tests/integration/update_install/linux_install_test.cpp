@@ -25,12 +25,12 @@ class LinuxInstall : public testing::Test {
     request_.app_name = "Tarnwell";
     request_.version = "0.2.0";
     request_.before_exit = [this] { events_.push_back("before_exit"); };
+    request_.installer_kind = InstallerKind::AppImage;
     services_.temp_folder = temp_.path();
     services_.launcher = &launcher_;
     services_.exit_process = [this](int code) {
       events_.push_back("exit " + std::to_string(code));
     };
-    services_.bundle_kind = "appimage";
     services_.running_file = running_;
   }
 
@@ -86,9 +86,10 @@ TEST_F(LinuxInstall, LinkToTheAppImageKeepsPointingAtTheReplacedFile) {
 }
 
 TEST_F(LinuxInstall, OtherBundleKindsInstallNothing) {
-  for (const char* kind : {"deb", "rpm", "unknown", "nsis"}) {
-    services_.bundle_kind = kind;
-    EXPECT_FALSE(install("new").ok()) << kind;
+  for (const InstallerKind kind : {InstallerKind::Deb, InstallerKind::Rpm, InstallerKind::Unknown,
+                                   InstallerKind::Nsis, InstallerKind::Msi}) {
+    request_.installer_kind = kind;
+    EXPECT_FALSE(install("new").ok()) << installer_kind_name(kind);
     EXPECT_EQ(read_file(running_), "old program");
     EXPECT_THAT(folder_names(temp_.path()), ElementsAre("Tarnwell.AppImage"));
     EXPECT_THAT(events_, IsEmpty());

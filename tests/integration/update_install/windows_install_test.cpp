@@ -8,6 +8,7 @@
 
 #include "framework/platform/traits.h"
 #include "plugins/updater/install.h"
+#include "plugins/updater/install_offer.h"
 #include "tests/integration/update_install/test_support.h"
 
 namespace tarnwell::updater {
@@ -86,6 +87,27 @@ TEST_F(WindowsInstall, NsisInstallerGetsTheProgramsOwnArgumentsEscaped) {
   ASSERT_TRUE(install(bytes_of(kNsisPackage)).ok());
   ASSERT_EQ(launcher_.launches.size(), 1u);
   EXPECT_EQ(launcher_.launches[0].parameters, "/P /R /UPDATE /ARGS --minimized \"a b\"");
+}
+
+TEST_F(WindowsInstall, OfferCarriesNamesModeArgumentsAndHook) {
+  UpdateOffer offer;
+  offer.app_name = "Tarnwell";
+  offer.version = "1.0.0-rc.1";
+  offer.install_mode = WindowsInstallMode::Quiet;
+  offer.installer_args = {"/D=C:\\Apps"};
+  offer.own_arguments = {"tarnwell.exe", "--minimized"};
+  offer.before_exit = [this] { events_.push_back("offer hook"); };
+  ASSERT_TRUE(
+      install_update(platform::windows_traits(), offer, bytes_of(kNsisPackage), services_).ok());
+  const auto names = folder_names(temp_.path());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(
+      std::regex_match(names[0], std::regex("Tarnwell-1\\.0\\.0-rc\\.1-updater-[A-Za-z0-9]{6}")));
+  EXPECT_THAT(folder_names(temp_.path() / names[0]),
+              ElementsAre("Tarnwell-1.0.0-rc.1-installer.exe"));
+  ASSERT_EQ(launcher_.launches.size(), 1u);
+  EXPECT_EQ(launcher_.launches[0].parameters, "/S /R /UPDATE /ARGS --minimized /D=C:\\Apps");
+  EXPECT_THAT(events_, ElementsAre("offer hook", "start", "exit 0"));
 }
 
 TEST_F(WindowsInstall, MsiPackageStartsMsiexecFromSystemRoot) {
