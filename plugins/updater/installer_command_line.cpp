@@ -33,7 +33,7 @@ std::string escape_nsis_argument(std::string_view argument) {
 }
 
 std::string escape_msi_argument(std::string_view argument) {
-  const std::string text = utf8_lossy(argument);
+  std::string text = utf8_lossy(argument);
   if (text.empty()) return "\"\"\"\"";
   if (text.find_first_of(" \"") == std::string::npos) return text;
   std::string escaped;
