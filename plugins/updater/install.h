@@ -49,8 +49,9 @@ std::string random_alphanumeric_suffix();
 struct InstallServices {
   // The system's temporary folder, where the update folder is made.
   std::filesystem::path temp_folder;
+  // Windows traits only; the Linux install step starts nothing itself.
   InstallerLauncher* launcher = nullptr;
-  // Ends the process with the code; in the program it never returns.
+  // Windows traits only: ends the process with the code; in the program it never returns.
   std::function<void(int)> exit_process;
   // Reads an environment variable (for `SYSTEMROOT`).
   std::function<std::optional<std::string>(const std::string&)> environment;
