@@ -26,6 +26,10 @@ def main():
             print("demo: the page loaded %s" % report["href"])
         except e2e.HarnessError:
             print("demo: the page sent no report (screenshot taken anyway)")
+        try:
+            window.wait_for_paint(timeout=15)
+        except e2e.HarnessError:
+            print("demo: the window still looks blank")
         path = e2e.screenshot("tarnwell-demo")
         print("demo: screenshot: " + path)
         return 0

@@ -220,6 +220,33 @@ class Window:
         return (abs(x - (screen_width - width) // 2) <= tolerance and
                 abs(y - (screen_height - height) // 2) <= tolerance)
 
+    def capture(self, path):
+        """Saves this window's pixels as a PNG at `path`."""
+        _output(["import", "-window", str(self.id), path])
+        return path
+
+    def colour_count(self):
+        """How many distinct colours the window shows now (1 for a blank window)."""
+        path = os.path.join(run_dir(), "window-%x.png" % self.id)
+        self.capture(path)
+        return int(_output(["convert", path, "-format", "%k", "info:"]).strip())
+
+    def pixel(self, x, y):
+        """The (r, g, b) colour at window-relative (x, y)."""
+        path = os.path.join(run_dir(), "window-%x.png" % self.id)
+        self.capture(path)
+        text = _output(["convert", path, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"])
+        match = re.search(r"\((\d+),(\d+),(\d+)", text)
+        if not match:
+            raise HarnessError("unexpected pixel text %r" % text)
+        return tuple(int(v) for v in match.groups())
+
+    def wait_for_paint(self, min_colours=16, timeout=20.0):
+        """Waits until the window shows more than a blank surface (e.g. a web page has been
+        painted, not just loaded); returns the colour count."""
+        return wait_until(lambda: (lambda n: n if n >= min_colours else 0)(self.colour_count()),
+                          timeout, interval=0.2, message="window 0x%x to be painted" % self.id)
+
     def resize(self, width, height):
         _output(["xdotool", "windowsize", str(self.id), str(width), str(height)])
 

@@ -81,6 +81,8 @@ class DesktopTest(e2e.TestCase):
         self.assertEqual(report["href"], "https://tarnwell.io/")
         self.assertEqual(report["title"], "Tarnwell")
         self.assertEqual((report["innerWidth"], report["innerHeight"]), (1280, 832))
+        window.wait_for_paint()
+        self.assertEqual(window.pixel(640, 820), (0x1D, 0x3B, 0x53))
         path = self.screenshot("sample_webview")
         self.assertGreater(os.path.getsize(path), 0)
         self.assertNotIn("TLS error", app.stderr())

@@ -7,6 +7,7 @@ import tarnwell_e2e as e2e
 SCREEN = (1920, 1080)
 SIZE = (1280, 832)
 MIN_SIZE = (800, 600)
+PAGE_BACKGROUND = (0x1D, 0x3B, 0x53)  # tests/platform/fake_site.py's page
 
 
 class StartupTest(e2e.TestCase):
@@ -29,6 +30,9 @@ class StartupTest(e2e.TestCase):
         self.assertEqual(report["title"], "Tarnwell")
         self.assertEqual((report["innerWidth"], report["innerHeight"]), SIZE)
 
+        # The web view shows the site, not only loaded it: the page's own background colour.
+        window.wait_for_paint()
+        self.assertEqual(window.pixel(width // 2, height - 10), PAGE_BACKGROUND)
         path = self.screenshot("main-window")
         self.assertGreater(os.path.getsize(path), 0)
         print("screenshot: " + path)
