@@ -26,7 +26,7 @@ WindowSettings window_settings(const WindowSource& source) {
 
 }  // namespace
 
-ApplicationContext build_application_context(assets::EmbeddedAssetTable assets) {
+ApplicationContext build_application_context(assets::EmbeddedAssetTable table) {
   ApplicationContext context;
   AppConfiguration& configuration = context.configuration;
   configuration.product_name = std::string(gen::kProductName);
@@ -46,10 +46,10 @@ ApplicationContext build_application_context(assets::EmbeddedAssetTable assets) 
     configuration.plugins.emplace(std::move(name), std::move(section));
   }
 
-  (void)assets;
   context.package_details = make_package_details(std::string(gen::kProductName),
                                                  unwrap(parse_semver(std::string(gen::kVersion))));
   context.default_window_icon = assets::default_window_icon();
+  context.asset_provider = std::make_unique<assets::AssetProvider>(std::move(table));
   return context;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <future>
 
+#include "framework/assets/asset_protocol.h"
 #include "framework/core/panic.h"
 #include "framework/platform/traits.h"
 
@@ -118,6 +119,10 @@ Result<std::shared_ptr<Window>> AppHandle::create_window(const WindowSettings& s
     if (event.prevent_close) *event.prevent_close = prevented;
     after_window_event(AppHandle(state), self, event.kind, prevented);
   };
+  if (state_->context.asset_provider) {
+    hooks.schemes[std::string(assets::kAppAssetProtocol)] =
+        assets::make_asset_protocol_handler(*state_->context.asset_provider);
+  }
   for (const auto& extend : state_->webview_extensions) extend(*this, settings.label, hooks);
   for (const auto& plugin : state_->plugins) {
     for (auto& script : plugin->page_scripts()) hooks.document_start_scripts.push_back(std::move(script));
@@ -243,6 +248,7 @@ void App::first_ready() {
     // A window the platform cannot build does not stop the program.
     (void)handle_.create_window(settings);
   }
+  if (state.context.asset_provider) state.context.asset_provider->prepare(handle_);
   if (state.setup) {
     SetupStep setup = std::move(state.setup);
     state.setup = nullptr;

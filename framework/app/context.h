@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
+#include "framework/assets/asset_provider.h"
 #include "framework/core/app_config.h"
 #include "framework/core/package_details.h"
 #include "framework/core/rgba_image.h"
@@ -18,7 +21,8 @@ struct ApplicationContext {
   std::optional<std::vector<std::uint8_t>> application_icon;
   std::optional<RgbaImage> default_window_icon;
   std::optional<RgbaImage> configured_tray_icon;
-  // Further fields (access authority, asset provider, global scripts) join as their modules land.
+  // The access authority joins here, before the asset provider.
+  std::unique_ptr<assets::AssetProvider> asset_provider;
   std::optional<std::vector<std::string_view>> global_scripts;
 };
 
