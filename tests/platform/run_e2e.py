@@ -104,10 +104,28 @@ def enter_namespaces(argv, args):
         env.setdefault("XAUTHORITY", os.path.join(os.path.expanduser("~"), ".Xauthority"))
         env["TARNWELL_E2E_HOST_XAUTHORITY"] = env["XAUTHORITY"]
     command = unshare + [SYSTEM_PYTHON, os.path.abspath(__file__), "--inside"] + argv
-    try:
-        return subprocess.call(command, env=env)
-    except KeyboardInterrupt:
-        return 130
+    # unshare --fork ignores SIGTERM and SIGINT, but on SIGKILL its --kill-child ends the whole
+    # PID namespace. So: SIGKILL it when this process is told to stop (a ctest timeout, Ctrl-C),
+    # and have the kernel SIGKILL it should this process die first.
+    process = subprocess.Popen(command, env=env, preexec_fn=_die_with_parent)
+
+    stopped_by = []
+
+    def stop_namespace(signum, _frame):
+        stopped_by.append(signum)
+        process.kill()
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, stop_namespace)
+    code = process.wait()
+    return 128 + stopped_by[0] if stopped_by else code
+
+
+def _die_with_parent():
+    import ctypes
+    libc = ctypes.CDLL(None, use_errno=True)
+    pr_set_pdeathsig = 1
+    libc.prctl(pr_set_pdeathsig, signal.SIGKILL, 0, 0, 0)
 
 
 # ---------------------------------------------------------------------------------------------
