@@ -1,0 +1,11 @@
+// The permission manifest of the app command group: its command names and its default permission
+// set.
+#pragma once
+
+#include "framework/acl/group_manifest.h"
+
+namespace tarnwell::commands::app {
+
+const acl::GroupManifest& permission_manifest();
+
+}  // namespace tarnwell::commands::app

@@ -1,0 +1,11 @@
+// The permission manifest of the resources command group: its command names and its default
+// permission set.
+#pragma once
+
+#include "framework/acl/group_manifest.h"
+
+namespace tarnwell::commands::resources {
+
+const acl::GroupManifest& permission_manifest();
+
+}  // namespace tarnwell::commands::resources
