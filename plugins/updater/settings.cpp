@@ -86,7 +86,7 @@ Result<std::vector<std::string>> read_installer_args(const json& value) {
 
 Result<std::optional<WindowsUpdaterSettings>> read_windows(const JsonDocument& doc,
                                                            const json& value,
-                                                           std::vector<std::string> path) {
+                                                           const std::vector<std::string>& path) {
   if (value.is_null()) return std::optional<WindowsUpdaterSettings>();
   if (!value.is_object()) return wrong_type("windows", "an object", value);
   WindowsUpdaterSettings out;
@@ -109,7 +109,7 @@ Result<std::optional<WindowsUpdaterSettings>> read_windows(const JsonDocument& d
 
 // Stores one value under its key; `path` locates the value in the document (for nested duplicates).
 Status read_value(const JsonDocument& doc, std::size_t index, const json& value,
-                  std::vector<std::string> path, UpdaterSettings& out) {
+                  const std::vector<std::string>& path, UpdaterSettings& out) {
   std::string_view key = kKeys[index].name;
   switch (index) {
     case kInsecure:
@@ -134,7 +134,7 @@ Status read_value(const JsonDocument& doc, std::size_t index, const json& value,
       out.pubkey = value.get<std::string>();
       return {};
     case kWindows: {
-      auto windows = read_windows(doc, value, std::move(path));
+      auto windows = read_windows(doc, value, path);
       if (!windows) return windows.error();
       out.windows = std::move(*windows);
       return {};

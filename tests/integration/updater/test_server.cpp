@@ -107,7 +107,7 @@ const TestPki& test_pki() {
   // Lives until the process ends; the folder goes with the static's destructor.
   static TempDir dir;
   static const TestPki pki = [] {
-    const fs::path d = dir.path();
+    const fs::path& d = dir.path();
     const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     run_command("openssl req -x509 " + ec + " -keyout " + shell_quote(d / "ca.key") + " -out " +
                 shell_quote(d / "ca.pem") +
@@ -140,7 +140,7 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
   return std::string(*value);
 }
 
-UpdateServer::UpdateServer(std::map<std::string, Route> routes, Certificate certificate) {
+UpdateServer::UpdateServer(const std::map<std::string, Route>& routes, Certificate certificate) {
   const TestPki& pki = test_pki();
   nlohmann::json config = nlohmann::json::object();
   for (const auto& [path, route] : routes) {
@@ -239,8 +239,10 @@ std::string refused_url(std::string_view path) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "cannot find a free port";
+  }
   int port = ntohs(address.sin_port);
   close(fd);
   return "https://127.0.0.1:" + std::to_string(port) + std::string(path);

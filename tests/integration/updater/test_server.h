@@ -69,7 +69,7 @@ struct RecordedRequest {
 class UpdateServer {
  public:
   enum class Certificate { kForLoopback, kForOtherName };
-  explicit UpdateServer(std::map<std::string, Route> routes,
+  explicit UpdateServer(const std::map<std::string, Route>& routes,
                         Certificate certificate = Certificate::kForLoopback);
   ~UpdateServer();
   UpdateServer(const UpdateServer&) = delete;
