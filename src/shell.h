@@ -15,4 +15,12 @@ Status setup_app(AppHandle& app);
 // Turns a close request of the window "main" into hiding it.
 void on_main_window_event(Window& window, const WindowEvent& event);
 
+// The application-wide menu listener: "open" brings the window "main" back, "quit" ends the
+// program.
+void on_tray_menu_event(const AppHandle& app, const MenuEvent& event);
+
+// The one update attempt of this process: check, download, verify, install, restart. Every failure
+// ends the task silently.
+void startup_update_task(AppHandle app);
+
 }  // namespace tarnwell::shell
