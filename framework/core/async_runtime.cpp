@@ -14,9 +14,13 @@ Result<std::size_t> AsyncRuntime::worker_count_from(std::optional<std::string_vi
     unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : std::size_t{n};
   }
+  // A whole decimal number, optionally signed "+".
+  std::string_view digits = *value;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   std::size_t count = 0;
-  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), count);
-  if (value->empty() || ec != std::errc() || end != value->data() + value->size()) {
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+  if (digits.empty() || digits.front() == '-' || ec != std::errc() ||
+      end != digits.data() + digits.size()) {
     return fail(std::string(kWorkerCountVariable) + " must be a positive integer");
   }
   if (count == 0) {
