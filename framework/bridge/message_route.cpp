@@ -1,0 +1,141 @@
+#include "framework/bridge/message_route.h"
+
+#include <atomic>
+#include <limits>
+
+#include "framework/bridge/channels.h"
+#include "framework/bridge/reply_scripts.h"
+#include "framework/bridge/webview_link.h"
+#include "framework/bridge/wire_names.h"
+
+namespace tarnwell::bridge {
+namespace {
+
+using Json = nlohmann::json;
+
+Result<const Json*> member(const Json& object, const char* name) {
+  auto found = object.find(name);
+  if (found == object.end()) {
+    return fail(std::string("missing field `") + name + "`");
+  }
+  return &*found;
+}
+
+Result<std::uint32_t> u32_member(const Json& object, const char* name) {
+  auto value = member(object, name);
+  if (!value) return value.error();
+  const Json& number = **value;
+  if (!number.is_number_unsigned() ||
+      number.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+    return fail(std::string("invalid value for field `") + name +
+                "`: expected an unsigned 32-bit integer");
+  }
+  return static_cast<std::uint32_t>(number.get<std::uint64_t>());
+}
+
+Result<std::string> string_member(const Json& object, const char* name) {
+  auto value = member(object, name);
+  if (!value) return value.error();
+  if (!(*value)->is_string()) {
+    return fail(std::string("invalid type for field `") + name + "`: expected a string");
+  }
+  return (*value)->get<std::string>();
+}
+
+Status read_options(const Json& message, MessageCall& call) {
+  auto options = message.find("options");
+  if (options == message.end() || options->is_null()) {
+    return {};
+  }
+  if (!options->is_object()) {
+    return fail("invalid type for field `options`: expected an object");
+  }
+  if (auto headers = options->find("headers"); headers != options->end() && !headers->is_null()) {
+    if (!headers->is_object()) {
+      return fail("invalid type for field `headers`: expected an object");
+    }
+    for (const auto& [name, value] : headers->items()) {
+      if (!value.is_string()) {
+        return fail("invalid type for header `" + name + "`: expected a string");
+      }
+      call.headers.emplace_back(name, value.get<std::string>());
+    }
+  }
+  if (auto blocked = options->find("customProtocolIpcBlocked");
+      blocked != options->end() && !blocked->is_null()) {
+    if (!blocked->is_boolean()) {
+      return fail("invalid type for field `customProtocolIpcBlocked`: expected a boolean");
+    }
+    call.custom_protocol_ipc_blocked = blocked->get<bool>();
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<MessageCall> parse_message_call(std::string_view text) {
+  Json message;
+  try {
+    message = Json::parse(text);
+  } catch (const Json::exception& error) {
+    return fail(error.what());
+  }
+  if (!message.is_object()) {
+    return fail("invalid type: expected a call object");
+  }
+  MessageCall call;
+  auto command = string_member(message, "cmd");
+  if (!command) return command.error();
+  call.command = std::move(*command);
+  auto callback = u32_member(message, "callback");
+  if (!callback) return callback.error();
+  call.callback = *callback;
+  auto error = u32_member(message, "error");
+  if (!error) return error.error();
+  call.error = *error;
+  auto payload = member(message, "payload");
+  if (!payload) return payload.error();
+  call.payload = **payload;
+  if (Status options = read_options(message, call); !options) {
+    return options.error();
+  }
+  auto key = string_member(message, std::string(kCallKeyField).c_str());
+  if (!key) return key.error();
+  call.call_key = std::move(*key);
+  return call;
+}
+
+std::string message_reply_script(const InvokeReply& reply, const MessageReplyTarget& target,
+                                 ParkedReplyStore& store) {
+  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
+  if (!reply.ok) {
+    return inline_callback_script(target.error, bytes != nullptr
+                                                    ? byte_array_json(*bytes)
+                                                    : json_text(std::get<Json>(reply.payload)));
+  }
+  if (bytes != nullptr) {
+    if (target.channel_allowed) {
+      return channel_send_script(target.callback, reply.payload, store, std::nullopt);
+    }
+    return inline_callback_script(target.callback, byte_array_json(*bytes));
+  }
+  std::string json = json_text(std::get<Json>(reply.payload));
+  if (target.channel_allowed && !json.empty() && (json.front() == '{' || json.front() == '[')) {
+    return channel_send_script(target.callback, reply.payload, store, std::nullopt);
+  }
+  return inline_callback_script(target.callback, json);
+}
+
+InvokeResponder make_message_responder(MessageReplyTarget target,
+                                       std::shared_ptr<WebViewLink> webview,
+                                       std::shared_ptr<ParkedReplyStore> store) {
+  auto used = std::make_shared<std::atomic<bool>>(false);
+  return [target, webview = std::move(webview), store = std::move(store), used](InvokeReply reply) {
+    if (used->exchange(true)) {
+      return;
+    }
+    webview->evaluate(message_reply_script(reply, target, *store));
+  };
+}
+
+}  // namespace tarnwell::bridge

@@ -1,0 +1,52 @@
+// The message route: a call posted as JSON text through the web view's message channel; its reply
+// is script evaluated in the page.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/bridge/parked_reply_store.h"
+#include "framework/core/invoke.h"
+#include "framework/core/result.h"
+
+namespace tarnwell::bridge {
+
+class WebViewLink;
+
+struct MessageCall {
+  std::string command;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  nlohmann::json payload;
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool custom_protocol_ipc_blocked = false;
+  std::string call_key;
+};
+
+// Reads a message-route call; the error is the JSON reader's message.
+Result<MessageCall> parse_message_call(std::string_view text);
+
+struct MessageReplyTarget {
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  // Whether a success may travel through a callback channel (the flag was false and the call was
+  // not the channel fetch command).
+  bool channel_allowed = false;
+};
+
+// The script that delivers `reply` on the message route (parking large channel data in `store`).
+std::string message_reply_script(const InvokeReply& reply, const MessageReplyTarget& target,
+                                 ParkedReplyStore& store);
+
+// A responder, usable once from any thread, that evaluates the reply script in `webview`.
+InvokeResponder make_message_responder(MessageReplyTarget target,
+                                       std::shared_ptr<WebViewLink> webview,
+                                       std::shared_ptr<ParkedReplyStore> store);
+
+}  // namespace tarnwell::bridge

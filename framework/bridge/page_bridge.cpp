@@ -1,0 +1,155 @@
+#include "framework/bridge/page_bridge.h"
+
+#include "framework/bridge/channel_group.h"
+#include "framework/bridge/message_route.h"
+#include "framework/bridge/post_route.h"
+#include "framework/bridge/reply_scripts.h"
+#include "framework/bridge/webview_link.h"
+#include "framework/bridge/wire_names.h"
+#include "framework/page/page_scripts.h"
+
+namespace tarnwell::bridge {
+
+// What the handlers of every web view share with the bridge; they may outlive it.
+struct PageBridge::Shared {
+  Admit admit;  // main thread only
+};
+
+namespace {
+
+void admit_call(const std::shared_ptr<PageBridge::Shared>& shared, CallRequest request,
+                InvokeResponder respond) {
+  if (shared->admit) {
+    shared->admit(std::move(request), std::move(respond));
+  }
+}
+
+}  // namespace
+
+PageBridge::PageBridge(platform::Platform& platform, CallKey key,
+                       const platform::PlatformTraits& traits)
+    : platform_(platform),
+      key_(std::move(key)),
+      traits_(traits),
+      sender_script_(page::render_sender_script(key_.text())),
+      parked_(std::make_shared<ParkedReplyStore>()),
+      shared_(std::make_shared<Shared>()) {}
+
+PageBridge::~PageBridge() = default;
+
+void PageBridge::set_admission(Admit admit) { shared_->admit = std::move(admit); }
+
+std::vector<std::string> PageBridge::setup_scripts(const std::string& window_label,
+                                                   const std::string& webview_label,
+                                                   const AttachOptions& options) const {
+  page::InitialisationValues init;
+  init.freeze_object_prototype = options.freeze_object_prototype;
+  init.pattern = "brownfield";
+  init.core.protocol_scheme = "http";
+  init.core.protocol_as_localhost_subdomain = traits_.protocol_as_localhost_subdomain;
+  init.event_script = options.event_script;
+  std::vector<std::string> scripts;
+  if (traits_.os == platform::TargetOs::Linux) {
+    scripts.emplace_back(page::webkit_message_channel_script());
+  }
+  scripts.emplace_back(page::bootstrap_script());
+  scripts.push_back(sender_script_);
+  scripts.push_back(page::render_metadata_script(window_label, webview_label));
+  scripts.push_back(page::render_initialisation_script(init));
+  return scripts;
+}
+
+std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
+                                                const std::string& webview_label,
+                                                platform::WebViewHooks& hooks,
+                                                const AttachOptions& options) {
+  auto link = std::make_shared<WebViewLink>(platform_, window_label, webview_label);
+  {
+    std::lock_guard lock(links_mutex_);
+    links_[webview_label] = link;
+  }
+  for (std::string& script : setup_scripts(window_label, webview_label, options)) {
+    hooks.document_start_scripts.push_back(std::move(script));
+  }
+
+  // The handlers hold the link weakly: the web view owns its handlers, and the link must not keep
+  // itself alive through them.
+  std::weak_ptr<WebViewLink> weak_link = link;
+  auto shared = shared_;
+  auto parked = parked_;
+
+  hooks.schemes[std::string(kCallEndpointProtocol)] =
+      [weak_link, shared](platform::SchemeRequest request, platform::SchemeResponder respond) {
+        std::shared_ptr<WebViewLink> webview = weak_link.lock();
+        auto outcome = accept_post(request, webview != nullptr && webview->alive());
+        if (auto* response = std::get_if<platform::SchemeResponse>(&outcome)) {
+          respond(std::move(*response));
+          return;
+        }
+        PostCall& call = std::get<PostCall>(outcome);
+        CallRequest call_request;
+        call_request.command = std::move(call.command);
+        call_request.callback = call.callback;
+        call_request.error = call.error;
+        call_request.origin = std::move(request.page_url);
+        call_request.headers = std::move(request.headers);
+        call_request.body = std::move(call.body);
+        call_request.call_key = std::move(call.call_key);
+        call_request.webview = std::move(webview);
+        admit_call(shared, std::move(call_request), make_post_responder(std::move(respond)));
+      };
+
+  hooks.on_message = [weak_link, shared, parked](platform::PageMessage message) {
+    std::shared_ptr<WebViewLink> webview = weak_link.lock();
+    if (webview == nullptr || !webview->alive()) {
+      return;
+    }
+    auto parsed = parse_message_call(message.body);
+    if (!parsed) {
+      webview->evaluate(json_error_script(parsed.error().message));
+      return;
+    }
+    MessageCall& call = *parsed;
+    const MessageReplyTarget target{
+        call.callback, call.error,
+        !call.custom_protocol_ipc_blocked && call.command != kChannelFetchCommand};
+    CallRequest call_request;
+    call_request.command = std::move(call.command);
+    call_request.callback = call.callback;
+    call_request.error = call.error;
+    call_request.origin = std::move(message.page_url);
+    call_request.headers = std::move(call.headers);
+    call_request.body = std::move(call.payload);
+    call_request.call_key = std::move(call.call_key);
+    call_request.webview = webview;
+    call_request.custom_protocol_ipc_blocked = call.custom_protocol_ipc_blocked;
+    admit_call(shared, std::move(call_request),
+               make_message_responder(target, std::move(webview), parked));
+  };
+  return link;
+}
+
+Result<std::shared_ptr<PageChannel>> PageBridge::page_channel(const Invoke& call,
+                                                              const nlohmann::json& value) const {
+  auto id = parse_channel_argument(value);
+  if (!id) {
+    return id.error();
+  }
+  std::shared_ptr<WebViewLink> webview;
+  {
+    std::lock_guard lock(links_mutex_);
+    if (auto found = links_.find(call.webview_label); found != links_.end()) {
+      webview = found->second.lock();
+    }
+  }
+  if (webview == nullptr) {
+    return fail("failed to acquire webview reference");
+  }
+  return std::make_shared<PageChannel>(*id, std::move(webview), parked_);
+}
+
+std::unique_ptr<Plugin> PageBridge::make_channel_group() const {
+  return std::make_unique<ChannelGroup>(parked_);
+}
+
+}  // namespace tarnwell::bridge

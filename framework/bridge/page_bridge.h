@@ -1,0 +1,91 @@
+// The page bridge of one application: the call key, the set-up scripts, both routes of every web
+// view (the "ipc" call endpoint and the message handler), page channels and the parked replies.
+//
+// Wiring, on the main thread:
+//   auto key = CallKey::generate(platform);                  // once, before any web view
+//   PageBridge bridge(platform, *key);
+//   bridge.set_admission(key_check_admission(*key, dispatch));  // or the full admission
+//   WebViewHooks hooks;
+//   auto link = bridge.attach("main", "main", hooks);        // scripts 1-4, "ipc", messages
+//   ... append the groups' page scripts and the global scripts to hooks.document_start_scripts
+//   auto window = platform.create_window(spec, std::move(hooks));
+//   link->bind(window->get());                               // and link->release() when it goes
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/bridge/call_key.h"
+#include "framework/bridge/call_request.h"
+#include "framework/bridge/channels.h"
+#include "framework/bridge/parked_reply_store.h"
+#include "framework/core/plugin.h"
+#include "framework/platform/platform.h"
+#include "framework/platform/traits.h"
+
+namespace tarnwell::bridge {
+
+class WebViewLink;
+
+struct AttachOptions {
+  // The event initialisation piece that closes the initialisation script.
+  std::string event_script;
+  // The security setting that freezes Object.prototype (off in this program).
+  bool freeze_object_prototype = false;
+};
+
+class PageBridge {
+ public:
+  PageBridge(platform::Platform& platform, CallKey key,
+             const platform::PlatformTraits& traits = platform::host_traits());
+  ~PageBridge();
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  const CallKey& call_key() const { return key_; }
+  const std::shared_ptr<ParkedReplyStore>& parked_replies() const { return parked_; }
+
+  // Every call of every web view goes here after the bridge has read it. Set it before the first
+  // web view loads; calls that arrive without one are dropped.
+  void set_admission(Admit admit);
+
+  // The set-up scripts 1 to 4 for one web view: bootstrap, sender, metadata, initialisation; on
+  // WebKitGTK preceded by the script that defines the page's message channel.
+  std::vector<std::string> setup_scripts(const std::string& window_label,
+                                         const std::string& webview_label,
+                                         const AttachOptions& options = {}) const;
+
+  // Prepares one web view: appends the set-up scripts 1 to 4 to `hooks`, and registers the call
+  // endpoint for "ipc" and the message handler. Bind the returned link to the native window.
+  std::shared_ptr<WebViewLink> attach(const std::string& window_label,
+                                      const std::string& webview_label,
+                                      platform::WebViewHooks& hooks,
+                                      const AttachOptions& options = {});
+
+  // The page channel that a call's argument names, in the web view that made the call. Fails with
+  // the invalid-channel text for a value of another form.
+  Result<std::shared_ptr<PageChannel>> page_channel(const Invoke& call,
+                                                    const nlohmann::json& value) const;
+
+  // The internal channel group, to register last among the command groups.
+  std::unique_ptr<Plugin> make_channel_group() const;
+
+  struct Shared;
+
+ private:
+  platform::Platform& platform_;
+  const CallKey key_;
+  const platform::PlatformTraits& traits_;
+  const std::string sender_script_;
+  std::shared_ptr<ParkedReplyStore> parked_;
+  std::shared_ptr<Shared> shared_;
+  mutable std::mutex links_mutex_;
+  std::map<std::string, std::weak_ptr<WebViewLink>> links_;  // by web-view label
+};
+
+}  // namespace tarnwell::bridge

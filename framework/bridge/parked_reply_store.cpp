@@ -1,0 +1,28 @@
+#include "framework/bridge/parked_reply_store.h"
+
+namespace tarnwell::bridge {
+
+std::uint32_t ParkedReplyStore::park(ReplyPayload body) {
+  const std::uint32_t id = next_id_.fetch_add(1);
+  std::lock_guard lock(mutex_);
+  bodies_.insert_or_assign(id, std::move(body));
+  return id;
+}
+
+std::optional<ReplyPayload> ParkedReplyStore::take(std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  auto found = bodies_.find(id);
+  if (found == bodies_.end()) {
+    return std::nullopt;
+  }
+  ReplyPayload body = std::move(found->second);
+  bodies_.erase(found);
+  return body;
+}
+
+std::size_t ParkedReplyStore::size() const {
+  std::lock_guard lock(mutex_);
+  return bodies_.size();
+}
+
+}  // namespace tarnwell::bridge

@@ -1,0 +1,158 @@
+#include "framework/bridge/post_route.h"
+
+#include <atomic>
+#include <memory>
+
+#include "framework/bridge/http_text.h"
+#include "framework/bridge/reply_scripts.h"
+#include "framework/bridge/wire_names.h"
+#include "framework/core/url.h"
+
+namespace tarnwell::bridge {
+namespace {
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+platform::SchemeResponse refusal(int status, std::string_view text) {
+  platform::SchemeResponse response;
+  response.status = status;
+  response.headers = {{"Content-Type", "text/plain"}};
+  response.body = bytes_of(text);
+  return with_cors_headers(std::move(response));
+}
+
+platform::SchemeResponse failed(std::string_view text) { return refusal(500, text); }
+
+// Steps 6 and 8: a header that must be present and readable as text.
+const std::string* required_header(const platform::SchemeRequest& request, std::string_view name,
+                                   std::string& problem) {
+  const std::string* value = find_header(request.headers, name);
+  if (value == nullptr) {
+    problem = "missing " + std::string(name) + " header";
+    return nullptr;
+  }
+  if (!is_visible_header_text(*value)) {
+    problem = std::string(name) + " header value must be a string";
+    return nullptr;
+  }
+  return value;
+}
+
+}  // namespace
+
+platform::SchemeResponse with_cors_headers(platform::SchemeResponse response) {
+  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+  response.headers.emplace_back("Access-Control-Expose-Headers", std::string(kReplyStatusHeader));
+  return response;
+}
+
+std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::SchemeRequest& request,
+                                                             bool webview_alive) {
+  // 1 and 2: the preflight and other methods.
+  if (request.method == "OPTIONS") {
+    platform::SchemeResponse response;
+    response.headers = {{"Access-Control-Allow-Headers", "*"}};
+    return with_cors_headers(std::move(response));
+  }
+  if (request.method != "POST") {
+    return refusal(405, "only POST and OPTIONS are allowed");
+  }
+  // 3
+  if (!webview_alive) {
+    return failed("failed to acquire webview reference");
+  }
+  PostCall call;
+  // 4
+  call.command = repair_utf8(percent_decode(url_path(request.url)));
+  if (!call.command.empty() && call.command.front() == '/') {
+    call.command.erase(0, 1);
+  }
+  // 5
+  std::string content_type = "application/octet-stream";
+  if (const std::string* value = find_header(request.headers, "Content-Type");
+      value != nullptr && is_visible_header_text(*value)) {
+    auto essence = mime_essence(*value);
+    if (!essence) {
+      return failed("unknown content type");
+    }
+    content_type = std::move(*essence);
+  }
+  // 6
+  std::string problem;
+  const std::string* key = required_header(request, kCallKeyHeader, problem);
+  if (key == nullptr) {
+    return failed(problem);
+  }
+  call.call_key = *key;
+  // 7: the web view sets Origin; it must be an absolute URL.
+  const std::string* origin = find_header(request.headers, "Origin");
+  if (origin == nullptr) {
+    return failed("missing Origin header");
+  }
+  if (!is_visible_header_text(*origin)) {
+    return failed("Origin header value must be a string");
+  }
+  if (!parse_url(*origin)) {
+    return failed("Origin header is not a valid URL");
+  }
+  // 8
+  for (auto [name, target] :
+       {std::pair{kCallbackIdHeader, &call.callback}, std::pair{kErrorIdHeader, &call.error}}) {
+    const std::string* value = required_header(request, name, problem);
+    if (value == nullptr) {
+      return failed(problem);
+    }
+    const auto id = parse_u32_decimal(*value);
+    if (!id) {
+      return failed(std::string(name) + " header value must be a numeric string");
+    }
+    *target = *id;
+  }
+  // 9
+  if (content_type == "application/octet-stream") {
+    call.body = request.body;
+  } else if (content_type == "application/json") {
+    try {
+      call.body = nlohmann::json::parse(request.body.begin(), request.body.end());
+    } catch (const nlohmann::json::exception& error) {
+      return failed(error.what());
+    }
+  } else {
+    return failed("content type " + content_type + " is not implemented");
+  }
+  return call;
+}
+
+platform::SchemeResponse post_reply_response(const InvokeReply& reply) {
+  platform::SchemeResponse response;
+  response.status = 200;
+  response.headers.emplace_back(std::string(kReplyStatusHeader), reply.ok ? "ok" : "error");
+  if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
+      bytes != nullptr && reply.ok) {
+    response.headers.emplace_back("Content-Type", "application/octet-stream");
+    response.body = *bytes;
+  } else {
+    response.headers.emplace_back("Content-Type", "application/json");
+    if (bytes != nullptr) {
+      // A failure carries a JSON value; bytes there can only be written as numbers.
+      response.body = bytes_of(byte_array_json(*bytes));
+    } else {
+      response.body = bytes_of(json_text(std::get<nlohmann::json>(reply.payload)));
+    }
+  }
+  return with_cors_headers(std::move(response));
+}
+
+InvokeResponder make_post_responder(platform::SchemeResponder respond) {
+  auto used = std::make_shared<std::atomic<bool>>(false);
+  return [respond = std::move(respond), used](InvokeReply reply) {
+    if (used->exchange(true)) {
+      return;
+    }
+    respond(post_reply_response(reply));
+  };
+}
+
+}  // namespace tarnwell::bridge

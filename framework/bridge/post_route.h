@@ -1,0 +1,37 @@
+// The call endpoint: a POST to "ipc" carries one call; its reply is the HTTP response.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "framework/core/invoke.h"
+#include "framework/platform/platform.h"
+
+namespace tarnwell::bridge {
+
+// A POST that passed every check of the call endpoint.
+struct PostCall {
+  std::string command;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  std::string call_key;
+  InvokeBody body;
+};
+
+// Reads a request to the call endpoint: the call, or the response that answers it at once (the
+// preflight, or a refusal with its status and text). `webview_alive` tells whether the web view
+// that owns the endpoint still exists.
+std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::SchemeRequest& request,
+                                                             bool webview_alive);
+
+// Adds the two CORS headers that every response of the call endpoint carries.
+platform::SchemeResponse with_cors_headers(platform::SchemeResponse response);
+
+// The HTTP response that carries a reply (CORS headers included).
+platform::SchemeResponse post_reply_response(const InvokeReply& reply);
+
+// A responder, usable once from any thread, that answers through `respond`.
+InvokeResponder make_post_responder(platform::SchemeResponder respond);
+
+}  // namespace tarnwell::bridge

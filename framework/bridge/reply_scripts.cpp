@@ -1,0 +1,107 @@
+#include "framework/bridge/reply_scripts.h"
+
+#include "framework/bridge/wire_names.h"
+
+namespace tarnwell::bridge {
+
+std::string json_text(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string byte_array_json(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out += '[';
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (at != 0) out += ',';
+    out += std::to_string(bytes[at]);
+  }
+  out += ']';
+  return out;
+}
+
+std::size_t parse_form_size(std::string_view json) {
+  std::size_t size = json.size() + 14;  // "JSON.parse('" and "')"
+  for (char c : json) {
+    if (c == '\\' || c == '\'') ++size;
+  }
+  return size;
+}
+
+bool uses_parse_form(std::size_t json_size, char first, std::size_t form_size) {
+  return json_size > kLiteralJsonLimit && (first == '{' || first == '[') &&
+         form_size < kParseFormLimit;
+}
+
+std::string script_value(std::string_view json) {
+  if (json.empty()) {
+    return std::string(json);
+  }
+  const std::size_t form_size = json.size() > kLiteralJsonLimit ? parse_form_size(json) : 0;
+  if (!uses_parse_form(json.size(), json.front(), form_size)) {
+    return std::string(json);
+  }
+  std::string out;
+  out.reserve(form_size);
+  out += "JSON.parse('";
+  for (char c : json) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  out += "')";
+  return out;
+}
+
+std::string run_callback_script(std::uint32_t id, std::string_view expression) {
+  std::string out;
+  out.reserve(expression.size() + 64);
+  out += kPageInternals;
+  out += ".runCallback(";
+  out += std::to_string(id);
+  out += ", ";
+  out += expression;
+  out += ')';
+  return out;
+}
+
+std::string inline_callback_script(std::uint32_t id, std::string_view json) {
+  return run_callback_script(id, script_value(json));
+}
+
+std::string array_buffer_expression(std::span<const std::uint8_t> bytes) {
+  return "new Uint8Array(" + byte_array_json(bytes) + ").buffer";
+}
+
+std::string channel_message_expression(std::string_view value, std::uint64_t index) {
+  std::string out = "{ message: ";
+  out += value;
+  out += ", index: ";
+  out += std::to_string(index);
+  out += " }";
+  return out;
+}
+
+std::string fetch_parked_script(std::uint32_t callback, std::uint32_t data_id,
+                                std::optional<std::uint64_t> index) {
+  const std::string value =
+      index ? channel_message_expression("value", *index) : std::string("value");
+  std::string out;
+  out += kPageInternals;
+  out += ".invoke('";
+  out += kChannelFetchCommand;
+  out += "', null, { headers: { '";
+  out += kChannelIdHeader;
+  out += "': '";
+  out += std::to_string(data_id);
+  out += "' } }).then((value) => ";
+  out += run_callback_script(callback, value);
+  out += ").catch(console.error)";
+  return out;
+}
+
+std::string json_error_script(std::string_view reader_message) {
+  return "console.error(" +
+         json_text(nlohmann::json("JSON error: " + std::string(reader_message))) + ")";
+}
+
+}  // namespace tarnwell::bridge

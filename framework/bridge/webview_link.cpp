@@ -1,0 +1,35 @@
+#include "framework/bridge/webview_link.h"
+
+#include "framework/platform/platform.h"
+
+namespace tarnwell::bridge {
+
+WebViewLink::WebViewLink(platform::Platform& platform, std::string window_label,
+                         std::string webview_label)
+    : platform_(platform),
+      window_label_(std::move(window_label)),
+      webview_label_(std::move(webview_label)) {}
+
+void WebViewLink::bind(platform::NativeWindow* window) { window_ = window; }
+
+void WebViewLink::release() {
+  released_.store(true);
+  window_ = nullptr;
+}
+
+void WebViewLink::evaluate(std::string script) {
+  if (platform_.is_main_thread()) {
+    evaluate_now(script);
+    return;
+  }
+  platform_.post_to_main_thread(
+      [self = shared_from_this(), script = std::move(script)] { self->evaluate_now(script); });
+}
+
+void WebViewLink::evaluate_now(const std::string& script) {
+  if (window_ != nullptr && alive()) {
+    window_->evaluate_script(script);
+  }
+}
+
+}  // namespace tarnwell::bridge

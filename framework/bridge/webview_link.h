@@ -1,0 +1,45 @@
+// The bridge's hold on one web view: its labels, whether it still exists, and script evaluation in
+// its current document. The app core creates the web view with the hooks that the bridge filled
+// in, then binds the native window here; it releases the link when the web view goes.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace tarnwell::platform {
+class Platform;
+class NativeWindow;
+}  // namespace tarnwell::platform
+
+namespace tarnwell::bridge {
+
+class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
+ public:
+  WebViewLink(platform::Platform& platform, std::string window_label, std::string webview_label);
+
+  const std::string& window_label() const { return window_label_; }
+  const std::string& webview_label() const { return webview_label_; }
+
+  // Main thread. `window` must outlive the link or be released first.
+  void bind(platform::NativeWindow* window);
+  // Main thread. From here on calls of this web view are refused and scripts are dropped.
+  void release();
+  // Any thread.
+  bool alive() const { return !released_.load(); }
+
+  // Any thread: evaluates `script` in the web view's current document on the main thread, at once
+  // when called there. Dropped when the web view is gone or not yet bound.
+  void evaluate(std::string script);
+
+ private:
+  void evaluate_now(const std::string& script);
+
+  platform::Platform& platform_;
+  const std::string window_label_;
+  const std::string webview_label_;
+  platform::NativeWindow* window_ = nullptr;  // main thread only
+  std::atomic<bool> released_{false};
+};
+
+}  // namespace tarnwell::bridge

@@ -1,0 +1,122 @@
+// The core of the page side: the callback registry, invoke and convertFileSrc.
+;(function () {
+  const internals = window.__TARNWELL_INTERNALS__
+  const encodeComponent = encodeURIComponent
+  const protocolScheme = __TEMPLATE_protocol_scheme__
+  const protocolAsSubdomain = __TEMPLATE_protocol_as_subdomain__
+
+  function convertFileSrc(path, protocol = 'asset') {
+    const encoded = encodeComponent(path)
+    return protocolAsSubdomain
+      ? `${protocolScheme}://${protocol}.localhost/${encoded}`
+      : `${protocol}://localhost/${encoded}`
+  }
+
+  // Maps unsigned 32-bit ids to the page functions that replies and channel messages go to.
+  class CallbackRegistry {
+    #entries = new Map()
+
+    register(callback, once) {
+      let id
+      do {
+        id = window.crypto.getRandomValues(new Uint32Array(1))[0]
+      } while (this.#entries.has(id))
+      this.#entries.set(id, { callback, once })
+      return id
+    }
+
+    unregister(id) {
+      this.#entries.delete(id)
+    }
+
+    has(id) {
+      return this.#entries.has(id)
+    }
+
+    get size() {
+      return this.#entries.size
+    }
+
+    run(id, data) {
+      const entry = this.#entries.get(id)
+      if (!entry) {
+        console.warn(`[TARNWELL] no callback is registered for id ${id}; the reply is dropped`)
+        return
+      }
+      // A one-shot entry leaves before it runs, so a throwing function cannot leave it behind.
+      if (entry.once) {
+        this.#entries.delete(id)
+      }
+      return entry.callback(data)
+    }
+  }
+
+  const callbacks = new CallbackRegistry()
+
+  function transformCallback(callback, once = false) {
+    return callbacks.register(callback, once)
+  }
+
+  function unregisterCallback(id) {
+    callbacks.unregister(id)
+  }
+
+  function runCallback(id, data) {
+    return callbacks.run(id, data)
+  }
+
+  // Calls made before the dispatcher exists wait here and go out in order once it does.
+  const queued = []
+  let queueTimer = null
+
+  function flushQueue() {
+    if (typeof internals.ipc !== 'function') {
+      return false
+    }
+    while (queued.length > 0) {
+      internals.ipc(queued.shift())
+    }
+    if (queueTimer !== null) {
+      clearInterval(queueTimer)
+      queueTimer = null
+    }
+    return true
+  }
+
+  function dispatch(message) {
+    if (queued.length === 0 && typeof internals.ipc === 'function') {
+      internals.ipc(message)
+      return
+    }
+    queued.push(message)
+    if (!flushQueue() && queueTimer === null) {
+      queueTimer = setInterval(flushQueue, 50)
+    }
+  }
+
+  function invoke(cmd, payload = {}, options) {
+    return new Promise((resolve, reject) => {
+      const callback = transformCallback((value) => {
+        resolve(value)
+        unregisterCallback(error)
+      }, true)
+      const error = transformCallback((reason) => {
+        reject(reason)
+        unregisterCallback(callback)
+      }, true)
+      dispatch({ cmd, callback, error, payload, options })
+    })
+  }
+
+  const members = {
+    invoke,
+    transformCallback,
+    unregisterCallback,
+    runCallback,
+    callbacks,
+    convertFileSrc
+  }
+  for (const name of Object.keys(members)) {
+    Object.defineProperty(internals, name, { value: members[name] })
+  }
+})()

@@ -1,0 +1,93 @@
+#include "framework/page/page_scripts.h"
+
+#include <nlohmann/json.hpp>
+
+#include "framework/page/embedded.h"
+
+TARNWELL_EMBEDDED_TEXT(page_message_channel_webkit_js)
+TARNWELL_EMBEDDED_TEXT(page_bootstrap_js)
+TARNWELL_EMBEDDED_TEXT(page_sender_js)
+TARNWELL_EMBEDDED_TEXT(page_body_encoder_js)
+TARNWELL_EMBEDDED_TEXT(page_metadata_js)
+TARNWELL_EMBEDDED_TEXT(page_pattern_js)
+TARNWELL_EMBEDDED_TEXT(page_dispatcher_js)
+TARNWELL_EMBEDDED_TEXT(page_core_js)
+TARNWELL_EMBEDDED_TEXT(page_channel_js)
+
+namespace tarnwell::page {
+namespace {
+
+// A JSON string literal is a valid script string literal; ASCII only keeps U+2028 and friends out
+// of the script text.
+std::string string_literal(std::string_view text) {
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string replace_all(std::string text, std::string_view token, std::string_view value) {
+  if (token.empty()) {
+    return text;
+  }
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, from)) {
+    out.append(text, from, at - from);
+    out.append(value);
+    from = at + token.size();
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
+std::string_view webkit_message_channel_script() {
+  return embedded::page_message_channel_webkit_js;
+}
+
+std::string_view bootstrap_script() { return embedded::page_bootstrap_js; }
+
+std::string_view body_encoder_script() { return embedded::page_body_encoder_js; }
+
+std::string_view channel_class_script() { return embedded::page_channel_js; }
+
+std::string render_sender_script(std::string_view call_key) {
+  // The encoder goes in last so that a token inside its text could never be replaced.
+  std::string text = replace_all(std::string(embedded::page_sender_js), "__TEMPLATE_call_key__",
+                                 string_literal(call_key));
+  return replace_all(std::move(text), "__RAW_body_encoder__", embedded::page_body_encoder_js);
+}
+
+std::string render_metadata_script(std::string_view window_label, std::string_view webview_label) {
+  std::string text = replace_all(std::string(embedded::page_metadata_js),
+                                 "__TEMPLATE_window_label__", string_literal(window_label));
+  return replace_all(std::move(text), "__TEMPLATE_webview_label__", string_literal(webview_label));
+}
+
+std::string render_initialisation_script(const InitialisationValues& values) {
+  std::string pattern = replace_all(std::string(embedded::page_pattern_js), "__TEMPLATE_pattern__",
+                                    nlohmann::json{{"pattern", values.pattern}}.dump(
+                                        -1, ' ', true, nlohmann::json::error_handler_t::replace));
+  std::string core =
+      replace_all(std::string(embedded::page_core_js), "__TEMPLATE_protocol_scheme__",
+                  string_literal(values.core.protocol_scheme));
+  core = replace_all(std::move(core), "__TEMPLATE_protocol_as_subdomain__",
+                     values.core.protocol_as_localhost_subdomain ? "true" : "false");
+
+  std::string out = ";(function () {\n";
+  if (values.freeze_object_prototype) {
+    out += "Object.freeze(Object.prototype)\n";
+  }
+  out += pattern;
+  out += '\n';
+  out += embedded::page_dispatcher_js;
+  out += '\n';
+  out += core;
+  out += '\n';
+  out += values.event_script;
+  out += "\n})()\n";
+  return out;
+}
+
+}  // namespace tarnwell::page

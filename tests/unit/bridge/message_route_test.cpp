@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "framework/bridge/message_route.h"
+#include "framework/bridge/reply_scripts.h"
+
+namespace tarnwell::bridge {
+namespace {
+
+TEST(MessageCall, ReadsAllSixMembers) {
+  auto call = parse_message_call(
+      R"({"cmd":"plugin:app|version","callback":1,"error":4294967295,"payload":{"x":[1]},)"
+      R"("options":{"headers":{"A":"b"},"customProtocolIpcBlocked":true},"__bridgeKey":"K"})");
+  ASSERT_TRUE(call.ok()) << call.error().message;
+  EXPECT_EQ(call->command, "plugin:app|version");
+  EXPECT_EQ(call->callback, 1u);
+  EXPECT_EQ(call->error, 4294967295u);
+  EXPECT_EQ(call->payload, nlohmann::json::parse(R"({"x":[1]})"));
+  ASSERT_EQ(call->headers.size(), 1u);
+  EXPECT_EQ(call->headers[0], (std::pair<std::string, std::string>{"A", "b"}));
+  EXPECT_TRUE(call->custom_protocol_ipc_blocked);
+  EXPECT_EQ(call->call_key, "K");
+}
+
+TEST(MessageCall, OptionsMayBeAbsentNullOrWithoutHeaders) {
+  for (const std::string options :
+       {"", R"(,"options":null)", R"(,"options":{})", R"(,"options":{"headers":null})"}) {
+    SCOPED_TRACE(options);
+    auto call = parse_message_call(R"({"cmd":"c","callback":1,"error":2,"payload":null)" + options +
+                                   R"(,"__bridgeKey":"K"})");
+    ASSERT_TRUE(call.ok()) << call.error().message;
+    EXPECT_TRUE(call->headers.empty());
+    EXPECT_FALSE(call->custom_protocol_ipc_blocked);
+  }
+}
+
+TEST(MessageCall, RefusesWhatIsNotACall) {
+  const std::string base = R"("cmd":"c","callback":1,"error":2,"payload":1,"__bridgeKey":"K")";
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"not json", "parse error"},
+      {"[1]", "expected a call object"},
+      {R"({"callback":1,"error":2,"payload":1,"__bridgeKey":"K"})", "missing field `cmd`"},
+      {R"({"cmd":"c","error":2,"payload":1,"__bridgeKey":"K"})", "missing field `callback`"},
+      {R"({"cmd":"c","callback":1,"error":2,"__bridgeKey":"K"})", "missing field `payload`"},
+      {R"({"cmd":"c","callback":1,"error":2,"payload":1})", "missing field `__bridgeKey`"},
+      {R"({"cmd":1,"callback":1,"error":2,"payload":1,"__bridgeKey":"K"})", "`cmd`"},
+      {R"({"cmd":"c","callback":-1,"error":2,"payload":1,"__bridgeKey":"K"})", "`callback`"},
+      {R"({"cmd":"c","callback":4294967296,"error":2,"payload":1,"__bridgeKey":"K"})",
+       "`callback`"},
+      {R"({"cmd":"c","callback":1.5,"error":2,"payload":1,"__bridgeKey":"K"})", "`callback`"},
+      {R"({"cmd":"c","callback":1,"error":"2","payload":1,"__bridgeKey":"K"})", "`error`"},
+      {"{" + base + R"(,"options":[]})", "`options`"},
+      {"{" + base + R"(,"options":{"headers":[["a","b"]]}})", "`headers`"},
+      {"{" + base + R"(,"options":{"headers":{"a":1}}})", "header `a`"},
+      {"{" + base + R"(,"options":{"customProtocolIpcBlocked":"yes"}})",
+       "`customProtocolIpcBlocked`"},
+  };
+  for (const auto& [text, problem] : rows) {
+    SCOPED_TRACE(text);
+    auto call = parse_message_call(text);
+    ASSERT_FALSE(call.ok());
+    EXPECT_NE(call.error().message.find(problem), std::string::npos) << call.error().message;
+  }
+}
+
+TEST(MessageCall, JsonErrorScriptCarriesTheReadersMessageAsAString) {
+  EXPECT_EQ(json_error_script("bad \"thing\""), R"(console.error("JSON error: bad \"thing\""))");
+}
+
+}  // namespace
+}  // namespace tarnwell::bridge
