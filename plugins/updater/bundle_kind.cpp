@@ -9,6 +9,9 @@ namespace tarnwell::updater {
 // nothing seems to reference it, and it is read through volatile so the compiler cannot fold the
 // build-time code into the reading code.
 extern "C" {
+// External, so that the library's link options can keep it in every program that links the
+// updater, whether or not the program reads it yet.
+extern volatile const char tarnwell_bundle_kind_marker[kBundleMarkerLength + 1];
 [[gnu::used]] volatile const char tarnwell_bundle_kind_marker[kBundleMarkerLength + 1] =
     "__TARNWELL_BUNDLE_TYPE__UNK";
 }
