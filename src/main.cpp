@@ -1,4 +1,4 @@
 #include "framework/core/panic.h"
 #include "src/shell.h"
 
-int main() { return tarnwell::run_main_thread([] { tarnwell::shell::run(); }); }
+int main() { tarnwell::run_main_thread([] { tarnwell::shell::run(); }); }

@@ -26,17 +26,17 @@ void panic(std::string_view message) {
   throw Panic(std::string(message));
 }
 
-int run_main_thread(void (*body)()) {
+void run_main_thread(void (*body)()) {
   try {
     body();
   } catch (const Panic&) {
     // Already reported where it was raised.
-    std::exit(kPanicExitCode);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "thread 'main' panicked: %s\n", e.what());
-    std::exit(kPanicExitCode);
   }
-  return 0;
+  // Other threads may still run, so no static destructor may run under them.
+  std::fflush(stderr);
+  std::_Exit(kPanicExitCode);
 }
 
 }  // namespace tarnwell

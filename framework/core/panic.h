@@ -51,7 +51,7 @@ T unwrap(Result<T> result) {
 }
 
 // Runs `body` as a process's main thread does: a panic or an uncaught exception escaping it ends
-// the process with exit code 101.
-int run_main_thread(void (*body)());
+// the process with exit code 101. `body` itself never returns normally.
+[[noreturn]] void run_main_thread(void (*body)());
 
 }  // namespace tarnwell
