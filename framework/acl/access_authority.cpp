@@ -152,24 +152,49 @@ AccessCheck::AccessCheck(std::shared_ptr<const AccessAuthority> authority,
       rules_(std::move(rules)),
       dispatcher_(dispatcher) {}
 
+namespace {
+
+// Step 1: the parsed origin and whether it is local. A call whose origin is no URL is remote and
+// matches no remote pattern.
+struct ClassifiedOrigin {
+  std::optional<Url> parsed;
+  const Url* url = nullptr;
+  bool local = false;
+};
+
+void classify(const CallToAdmit& request, const LocalPageRules& rules,
+              const ProtocolRegistry& protocols, ClassifiedOrigin& out) {
+  if (request.origin_url != nullptr) {
+    out.url = request.origin_url;
+  } else {
+    Result<Url> parsed = parse_url(request.origin);
+    const bool ok = parsed.ok();
+    out.parsed = ok ? std::move(parsed).value() : Url{};
+    out.url = &*out.parsed;
+    if (!ok) return;
+  }
+  out.local = is_local_page(*out.url, rules, protocols);
+}
+
+}  // namespace
+
 Admission AccessCheck::admit(const CallToAdmit& request) const {
-  Result<Url> parsed = parse_url(request.origin);
-  // A call whose origin is no URL is remote and matches no remote pattern.
-  const Url url = parsed.ok() ? std::move(parsed).value() : Url{};
-  const bool local = parsed.ok() && is_local_page(url, rules_, *protocols_);
-  const CallOrigin origin = local ? CallOrigin::local() : CallOrigin::remote(url);
+  ClassifiedOrigin classified;
+  classify(request, rules_, *protocols_, classified);
+  const CallOrigin origin =
+      classified.local ? CallOrigin::local() : CallOrigin::remote(*classified.url);
   return authority_->admit(request.command_key, origin, request.window_label, request.webview_label,
                            request.window_label_lock);
 }
 
 void AccessCheck::run(const CallToAdmit& request, Invoke call) const {
   // Step 1 before step 2: the origin is classified before the call key is compared.
-  Result<Url> parsed = parse_url(request.origin);
-  const Url url = parsed.ok() ? std::move(parsed).value() : Url{};
-  const bool local = parsed.ok() && is_local_page(url, rules_, *protocols_);
+  ClassifiedOrigin classified;
+  classify(request, rules_, *protocols_, classified);
   if (request.call_key_matches && !request.call_key_matches()) return;  // dropped, no reply
 
-  const CallOrigin origin = local ? CallOrigin::local() : CallOrigin::remote(url);
+  const CallOrigin origin =
+      classified.local ? CallOrigin::local() : CallOrigin::remote(*classified.url);
   Admission admission = authority_->admit(request.command_key, origin, request.window_label,
                                           request.webview_label, request.window_label_lock);
   if (auto* refused = std::get_if<Refused>(&admission)) {

@@ -155,6 +155,8 @@ struct CallToAdmit {
   // Step 2: compares the call key (and reports a mismatch itself).
   std::function<bool()> call_key_matches;
   std::mutex* window_label_lock = nullptr;
+  // The origin already parsed, when the caller has it (then `origin` is not parsed again).
+  const Url* origin_url = nullptr;
 };
 
 class AccessCheck {

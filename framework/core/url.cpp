@@ -2,6 +2,7 @@
 
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -24,7 +25,7 @@ int hex_value(unsigned char c) {
   return c - 'A' + 10;
 }
 
-bool in_set(unsigned char c, url::EncodeSet set) {
+constexpr bool in_set_slow(unsigned char c, url::EncodeSet set) {
   using url::EncodeSet;
   if (c < 0x20 || c > 0x7E) return true;
   if (set == EncodeSet::kC0Control) return false;
@@ -40,6 +41,23 @@ bool in_set(unsigned char c, url::EncodeSet set) {
   return userinfo || (c >= '$' && c <= '&') || c == '+' || c == ',';
 }
 
+// One bit per encode set for every byte.
+constexpr std::array<std::uint8_t, 256> kEncodeTable = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    for (int set = 0; set <= static_cast<int>(url::EncodeSet::kComponent); ++set) {
+      if (in_set_slow(static_cast<unsigned char>(c), static_cast<url::EncodeSet>(set))) {
+        table[static_cast<std::size_t>(c)] |= static_cast<std::uint8_t>(1u << set);
+      }
+    }
+  }
+  return table;
+}();
+
+bool in_set(unsigned char c, url::EncodeSet set) {
+  return (kEncodeTable[c] & (1u << static_cast<unsigned>(set))) != 0;
+}
+
 void append_encoded(std::string& out, unsigned char c, url::EncodeSet set) {
   if (in_set(c, set)) {
     out.push_back('%');
@@ -48,6 +66,14 @@ void append_encoded(std::string& out, unsigned char c, url::EncodeSet set) {
   } else {
     out.push_back(static_cast<char>(c));
   }
+}
+
+// Appends a run of bytes, in one piece when none needs encoding.
+void append_encoded_run(std::string& out, std::string_view run, url::EncodeSet set) {
+  std::size_t i = 0;
+  while (i < run.size() && !in_set(static_cast<unsigned char>(run[i]), set)) ++i;
+  out.append(run.substr(0, i));
+  for (; i < run.size(); ++i) append_encoded(out, static_cast<unsigned char>(run[i]), set);
 }
 
 std::string percent_decode(std::string_view in) {
@@ -191,12 +217,13 @@ std::vector<std::string_view> split_dots(std::string_view in) {
 }
 
 bool ends_in_a_number(std::string_view in) {
-  std::vector<std::string_view> parts = split_dots(in);
-  if (parts.back().empty()) {
-    if (parts.size() == 1) return false;
-    parts.pop_back();
+  // The last label, ignoring one trailing dot.
+  if (!in.empty() && in.back() == '.') {
+    if (in.size() == 1) return false;
+    in.remove_suffix(1);
   }
-  std::string_view last = parts.back();
+  std::size_t dot = in.rfind('.');
+  std::string_view last = dot == std::string_view::npos ? in : in.substr(dot + 1);
   if (!last.empty()) {
     bool digits = true;
     for (char c : last) digits = digits && is_ascii_digit(static_cast<unsigned char>(c));
@@ -356,22 +383,22 @@ Result<std::string> parse_ipv6(std::string_view in) {
 
 // ---- domains ----
 
-Result<std::string> domain_to_ascii(const std::string& domain) {
+Result<std::string> domain_to_ascii(std::string&& domain) {
   bool ascii = true;
   for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   bool punycode = false;
   if (ascii) {
-    for (std::string_view label : split_dots(domain)) {
-      if (label.size() >= 4 && to_lower(label[0]) == 'x' && to_lower(label[1]) == 'n' &&
-          label[2] == '-' && label[3] == '-') {
+    // A label that starts with "xn--", in any case.
+    for (std::size_t i = 0; i + 4 <= domain.size() && !punycode; ++i) {
+      if ((i == 0 || domain[i - 1] == '.') && to_lower(domain[i]) == 'x' &&
+          to_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
         punycode = true;
       }
     }
   }
   if (ascii && !punycode) {
-    std::string out = domain;
-    for (char& c : out) c = to_lower(c);
-    return out;
+    for (char& c : domain) c = to_lower(c);
+    return std::move(domain);
   }
   // UTS #46 with CheckHyphens and VerifyDnsLength off, CheckBidi and CheckJoiners on, and
   // nontransitional processing. ICU always checks hyphens and lengths, so those errors are masked.
@@ -643,16 +670,16 @@ void Parser::parse_path(bool stop_at_query) {
     return;
   }
   std::string buffer;
+  path_.segments.reserve(8);
   while (true) {
+    std::size_t end = p_;
+    while (!is_path_end(at(end), special_, stop_at_query)) ++end;
+    append_encoded_run(buffer, std::string_view(in_).substr(p_, end - p_), url::EncodeSet::kPath);
+    p_ = end;
     int c = at(p_);
-    if (is_path_end(c, special_, stop_at_query)) {
-      bool slash = c == '/' || (special_ && c == '\\');
-      path_.end_segment(buffer, slash);
-      if (!slash) return;
-      ++p_;
-      continue;
-    }
-    append_encoded(buffer, static_cast<unsigned char>(c), url::EncodeSet::kPath);
+    bool slash = c == '/' || (special_ && c == '\\');
+    path_.end_segment(buffer, slash);
+    if (!slash) return;
     ++p_;
   }
 }
@@ -676,19 +703,16 @@ void Parser::parse_query_and_fragment() {
     ++p_;
     std::string query;
     url::EncodeSet set = special_ ? url::EncodeSet::kSpecialQuery : url::EncodeSet::kQuery;
-    while (at(p_) != -1 && at(p_) != '#') {
-      append_encoded(query, static_cast<unsigned char>(at(p_)), set);
-      ++p_;
-    }
+    std::size_t end = std::min(in_.find('#', p_), in_.size());
+    append_encoded_run(query, std::string_view(in_).substr(p_, end - p_), set);
+    p_ = end;
     url_.query = std::move(query);
   }
   if (at(p_) == '#') {
     ++p_;
     std::string fragment;
-    while (at(p_) != -1) {
-      append_encoded(fragment, static_cast<unsigned char>(at(p_)), url::EncodeSet::kFragment);
-      ++p_;
-    }
+    append_encoded_run(fragment, std::string_view(in_).substr(p_), url::EncodeSet::kFragment);
+    p_ = in_.size();
     url_.fragment = std::move(fragment);
   }
 }
@@ -729,16 +753,20 @@ Result<std::string> parse_host(std::string_view input, bool opaque) {
     }
     return percent_encode(input, EncodeSet::kC0Control);
   }
-  std::string domain = scrub_utf8(percent_decode(input));
-  Result<std::string> ascii = domain_to_ascii(domain);
-  if (!ascii) return ascii.error();
-  for (char c : ascii.value()) {
+  std::string domain =
+      input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
+  bool ascii = true;
+  for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) domain = scrub_utf8(domain);
+  Result<std::string> ascii_domain = domain_to_ascii(std::move(domain));
+  if (!ascii_domain) return ascii_domain.error();
+  for (char c : ascii_domain.value()) {
     if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
       return fail("forbidden host code point");
     }
   }
-  if (ends_in_a_number(ascii.value())) return parse_ipv4(ascii.value());
-  return ascii;
+  if (ends_in_a_number(ascii_domain.value())) return parse_ipv4(ascii_domain.value());
+  return ascii_domain;
 }
 
 std::string canonical_path(std::string_view input, bool special) {
@@ -801,6 +829,14 @@ Result<Url> parse_url(std::string_view text) {
   // Leading and trailing C0 controls and spaces go, and so does every tab and newline.
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  unsigned high = 0;
+  bool controls = false;
+  for (char c : text) {
+    high |= static_cast<unsigned char>(c);
+    controls |= c == '\t' || c == '\n' || c == '\r';
+  }
+  const bool plain = high < 0x80 && !controls;
+  if (plain) return Parser(std::string(text)).run();
   std::string input;
   input.reserve(text.size());
   for (char c : text) {
