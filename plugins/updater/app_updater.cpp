@@ -27,8 +27,8 @@ Result<UpdaterSources> updater_sources(const AppHandle& app) {
   for (std::string& argument : app.platform().process_arguments()) {
     sources.arguments.push_back(std::move(argument));
   }
-  AppHandle handle = app;
-  sources.pre_exit_cleanup = [handle] { handle.pre_exit_cleanup(); };
+  // The hook keeps its own handle: it runs on the update task's thread, long after this call.
+  sources.pre_exit_cleanup = [handle = app] { handle.pre_exit_cleanup(); };
   return sources;
 }
 

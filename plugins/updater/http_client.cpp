@@ -66,7 +66,13 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     auto space = line.find(' ');
     if (space != std::string_view::npos && line.size() >= space + 4) {
       int status = 0;
-      for (char c : line.substr(space + 1, 3)) status = status * 10 + (c - '0');
+      for (char c : line.substr(space + 1, 3)) {
+        if (c < '0' || c > '9') {
+          status = 0;
+          break;
+        }
+        status = status * 10 + (c - '0');
+      }
       t->head.status = status;
     }
     return length;
