@@ -306,8 +306,18 @@ def stop(process):
         process.wait()
 
 
+def clear_old_artifacts(folder):
+    # Only what runs leave behind, so that the folder shows the last run and nothing else.
+    import glob
+    for pattern in ("*.png", "*.stdout", "*.stderr", os.path.join("logs", "*")):
+        for path in glob.glob(os.path.join(folder, pattern)):
+            if os.path.isfile(path):
+                os.remove(path)
+
+
 def inside(args):
     os.makedirs(args.artifacts, exist_ok=True)
+    clear_old_artifacts(args.artifacts)
     folder = tempfile.mkdtemp(prefix="tarnwell-e2e-")
     logs = os.path.join(args.artifacts, "logs")
     os.makedirs(logs, exist_ok=True)
