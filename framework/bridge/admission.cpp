@@ -7,7 +7,11 @@
 namespace tarnwell::bridge {
 
 bool check_call_key(const CallKey& key, const CallRequest& request) {
-  if (key.matches(request.call_key)) {
+  return check_call_key(key, request.call_key);
+}
+
+bool check_call_key(const CallKey& key, std::string_view presented) {
+  if (key.matches(presented)) {
     return true;
   }
   std::fputs("tarnwell: dropped a page call that carried a wrong call key\n", stderr);

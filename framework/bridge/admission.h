@@ -15,6 +15,7 @@ namespace tarnwell::bridge {
 // Compares the call's key with the process's key. On a difference it writes one line to standard
 // error (holding neither key) and returns false: the caller then drops the call and its responder.
 bool check_call_key(const CallKey& key, const CallRequest& request);
+bool check_call_key(const CallKey& key, std::string_view presented);
 
 struct CommandKeyParts {
   bool group_call = false;  // "plugin:<group>|<command>"

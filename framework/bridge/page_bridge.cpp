@@ -62,8 +62,10 @@ std::vector<std::string> PageBridge::setup_scripts(const std::string& window_lab
 std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
                                                 const std::string& webview_label,
                                                 platform::WebViewHooks& hooks,
-                                                const AttachOptions& options) {
-  auto link = std::make_shared<WebViewLink>(platform_, window_label, webview_label);
+                                                const AttachOptions& options,
+                                                NativeWindowLookup lookup) {
+  auto link =
+      std::make_shared<WebViewLink>(platform_, window_label, webview_label, std::move(lookup));
   {
     std::lock_guard lock(links_mutex_);
     links_[webview_label] = link;

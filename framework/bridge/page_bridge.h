@@ -6,10 +6,11 @@
 //   PageBridge bridge(platform, *key);
 //   bridge.set_admission(key_check_admission(*key, dispatch));  // or the full admission
 //   WebViewHooks hooks;
-//   auto link = bridge.attach("main", "main", hooks);        // scripts 1-4, "ipc", messages
+//   auto link = bridge.attach("main", "main", hooks, {}, find_native_window);
 //   ... append the groups' page scripts and the global scripts to hooks.document_start_scripts
 //   auto window = platform.create_window(spec, std::move(hooks));
-//   link->bind(window->get());                               // and link->release() when it goes
+// `find_native_window` returns the web view's NativeWindow (null once it is gone); without it,
+// call link->bind(window) after creation and link->release() when the web view goes.
 #pragma once
 
 #include <map>
@@ -24,6 +25,7 @@
 #include "framework/bridge/call_request.h"
 #include "framework/bridge/channels.h"
 #include "framework/bridge/parked_reply_store.h"
+#include "framework/bridge/webview_link.h"
 #include "framework/core/plugin.h"
 #include "framework/platform/platform.h"
 #include "framework/platform/traits.h"
@@ -62,10 +64,12 @@ class PageBridge {
 
   // Prepares one web view: appends the set-up scripts 1 to 4 to `hooks`, and registers the call
   // endpoint for "ipc" and the message handler. Bind the returned link to the native window.
+  // `lookup`, when given, finds the web view's native window (then no bind is needed).
   std::shared_ptr<WebViewLink> attach(const std::string& window_label,
                                       const std::string& webview_label,
                                       platform::WebViewHooks& hooks,
-                                      const AttachOptions& options = {});
+                                      const AttachOptions& options = {},
+                                      NativeWindowLookup lookup = {});
 
   // The page channel that a call's argument names, in the web view that made the call. Fails with
   // the invalid-channel text for a value of another form.

@@ -5,10 +5,22 @@
 namespace tarnwell::bridge {
 
 WebViewLink::WebViewLink(platform::Platform& platform, std::string window_label,
-                         std::string webview_label)
+                         std::string webview_label, NativeWindowLookup lookup)
     : platform_(platform),
       window_label_(std::move(window_label)),
-      webview_label_(std::move(webview_label)) {}
+      webview_label_(std::move(webview_label)),
+      lookup_(std::move(lookup)) {}
+
+platform::NativeWindow* WebViewLink::window() const {
+  if (released_.load()) return nullptr;
+  if (window_ != nullptr) return window_;
+  return lookup_ ? lookup_() : nullptr;
+}
+
+bool WebViewLink::alive() const {
+  if (released_.load()) return false;
+  return lookup_ ? window() != nullptr : true;
+}
 
 void WebViewLink::bind(platform::NativeWindow* window) { window_ = window; }
 
@@ -27,8 +39,8 @@ void WebViewLink::evaluate(std::string script) {
 }
 
 void WebViewLink::evaluate_now(const std::string& script) {
-  if (window_ != nullptr && alive()) {
-    window_->evaluate_script(script);
+  if (platform::NativeWindow* native = window()) {
+    native->evaluate_script(script);
   }
 }
 

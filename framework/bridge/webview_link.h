@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,19 +15,24 @@ class NativeWindow;
 
 namespace tarnwell::bridge {
 
+// Finds the native window of a web view on the main thread; null once it is gone.
+using NativeWindowLookup = std::function<platform::NativeWindow*()>;
+
 class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
  public:
-  WebViewLink(platform::Platform& platform, std::string window_label, std::string webview_label);
+  WebViewLink(platform::Platform& platform, std::string window_label, std::string webview_label,
+              NativeWindowLookup lookup = {});
 
   const std::string& window_label() const { return window_label_; }
   const std::string& webview_label() const { return webview_label_; }
 
-  // Main thread. `window` must outlive the link or be released first.
+  // Main thread. `window` must outlive the link or be released first. (A link made with a lookup
+  // finds its window itself.)
   void bind(platform::NativeWindow* window);
   // Main thread. From here on calls of this web view are refused and scripts are dropped.
   void release();
-  // Any thread.
-  bool alive() const { return !released_.load(); }
+  // Main thread: false once released, or once the lookup no longer finds the window.
+  bool alive() const;
 
   // Any thread: evaluates `script` in the web view's current document on the main thread, at once
   // when called there. Dropped when the web view is gone or not yet bound.
@@ -38,6 +44,9 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   platform::Platform& platform_;
   const std::string window_label_;
   const std::string webview_label_;
+  platform::NativeWindow* window() const;
+
+  NativeWindowLookup lookup_;
   platform::NativeWindow* window_ = nullptr;  // main thread only
   std::atomic<bool> released_{false};
 };
