@@ -169,6 +169,9 @@ void AppHandle::request_exit(int code) const {
 }
 
 void AppHandle::pre_exit_cleanup() const {
+  state_->trays.clear();
+  // Dropping the tray icons takes them out of the notification area.
+  state_->resources.clear();
   for (const auto& window : windows()) {
     (void)run_on_main_thread([window] {
       if (auto* native = window->native()) (void)native->hide();

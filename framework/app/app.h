@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "framework/app/context.h"
+#include "framework/app/menu.h"
+#include "framework/app/resources.h"
 #include "framework/app/run_event.h"
+#include "framework/app/tray.h"
 #include "framework/app/window.h"
 #include "framework/core/plugin.h"
 #include "framework/core/result.h"
@@ -44,6 +47,13 @@ class AppState {
   std::map<std::string, std::shared_ptr<Window>> windows;
 
   std::atomic<bool> restart_requested{false};
+
+  // Application-wide menu listeners, in the order added.
+  std::mutex menu_listeners_mutex;
+  std::vector<MenuEventListener> menu_listeners;
+  // The application's resource table (every tray icon lives here) and its tray list.
+  ResourceTable resources;
+  TrayList trays;
 };
 
 class AppHandle {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/core/result.h"
+#include "framework/platform/tray.h"
 
 namespace tarnwell::platform {
 
@@ -185,6 +186,9 @@ class Platform {
                                 const std::map<std::string, std::string>& extra_environment) const = 0;
   // Ends the process at once. Any thread.
   [[noreturn]] virtual void exit_process(int code) = 0;
+
+  // Tray icons; null when this backend has no notification area support.
+  virtual TrayBackend* tray() { return nullptr; }
 };
 
 }  // namespace tarnwell::platform

@@ -13,6 +13,7 @@
 
 #include "framework/platform/gtk/gtk_window.h"
 #include "framework/platform/gtk/main_loop.h"
+#include "framework/platform/gtk/tray_sni.h"
 #include "framework/platform/platform.h"
 
 extern char** environ;
@@ -138,12 +139,20 @@ class GtkPlatform final : public Platform {
     return {};
   }
 
+  TrayBackend* tray() override {
+    if (!tray_) tray_ = create_sni_tray_backend();
+    return tray_.get();
+  }
+
   [[noreturn]] void exit_process(int code) override {
     std::fflush(stdout);
     std::fflush(stderr);
     // Skip static destructors: worker threads of the AsyncRuntime may still be running.
     _exit(code);
   }
+
+ private:
+  std::unique_ptr<TrayBackend> tray_;
 };
 
 }  // namespace

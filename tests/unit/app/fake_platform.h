@@ -16,6 +16,14 @@ struct ProcessExit {
   int code;
 };
 
+// A tray icon as the fake notification area holds it.
+struct FakeTrayRecord {
+  platform::TrayIconSpec spec;
+  bool removed = false;
+  std::vector<std::string> calls;  // setter calls in order
+  std::function<void()> on_removed;  // lets a test look at the world when the icon goes
+};
+
 struct FakeWindowRecord {
   platform::WindowSpec spec;
   platform::WebViewHooks hooks;
@@ -37,9 +45,11 @@ class FakePlatform final : public platform::Platform {
     std::vector<std::shared_ptr<FakeWindowRecord>> windows;
     std::vector<std::string> log;
     bool fail_window_creation = false;
+    bool tray_supported = true;
+    std::vector<std::shared_ptr<FakeTrayRecord>> trays;
   };
 
-  explicit FakePlatform(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  explicit FakePlatform(std::shared_ptr<State> state);
 
   Status init() override { return {}; }
   int run_loop() override {
@@ -84,9 +94,77 @@ class FakePlatform final : public platform::Platform {
     throw ProcessExit{code};
   }
 
+  platform::TrayBackend* tray() override { return state_->tray_supported ? tray_.get() : nullptr; }
+
  private:
   std::shared_ptr<State> state_;
+  std::unique_ptr<platform::TrayBackend> tray_;
 };
+
+class FakeTrayIcon final : public platform::NativeTrayIcon {
+ public:
+  FakeTrayIcon(std::shared_ptr<FakeTrayRecord> record, std::shared_ptr<FakePlatform::State> state)
+      : record_(std::move(record)), state_(std::move(state)) {}
+  ~FakeTrayIcon() override {
+    record_->removed = true;
+    state_->log.push_back("tray removed " + record_->spec.id);
+    if (record_->on_removed) record_->on_removed();
+  }
+
+  Status set_icon(std::optional<platform::TrayImage> icon) override {
+    record_->spec.icon = std::move(icon);
+    return call("set_icon");
+  }
+  Status set_tooltip(std::optional<std::string> tooltip) override {
+    record_->spec.tooltip = std::move(tooltip);
+    return call("set_tooltip");
+  }
+  Status set_title(std::optional<std::string> title) override {
+    record_->spec.title = std::move(title);
+    return call("set_title");
+  }
+  Status set_menu(std::optional<platform::MenuSnapshot> menu) override {
+    record_->spec.menu = std::move(menu);
+    return call("set_menu");
+  }
+  Status set_visible(bool visible) override {
+    record_->spec.visible = visible;
+    return call("set_visible");
+  }
+  Status set_menu_on_left_click(bool on_left) override {
+    record_->spec.menu_on_left_click = on_left;
+    return call("set_menu_on_left_click");
+  }
+
+  // Lets a test play the user choosing a menu entry.
+  static void choose(FakeTrayRecord& record, const std::string& id) { record.spec.on_menu_item(id); }
+
+ private:
+  Status call(const char* name) {
+    record_->calls.emplace_back(name);
+    return {};
+  }
+  std::shared_ptr<FakeTrayRecord> record_;
+  std::shared_ptr<FakePlatform::State> state_;
+};
+
+class FakeTrayBackend final : public platform::TrayBackend {
+ public:
+  explicit FakeTrayBackend(std::shared_ptr<FakePlatform::State> state) : state_(std::move(state)) {}
+  Result<std::unique_ptr<platform::NativeTrayIcon>> create_tray_icon(platform::TrayIconSpec spec) override {
+    auto record = std::make_shared<FakeTrayRecord>();
+    record->spec = std::move(spec);
+    state_->trays.push_back(record);
+    state_->log.push_back("tray " + record->spec.id);
+    return std::unique_ptr<platform::NativeTrayIcon>(new FakeTrayIcon(record, state_));
+  }
+
+ private:
+  std::shared_ptr<FakePlatform::State> state_;
+};
+
+inline FakePlatform::FakePlatform(std::shared_ptr<State> state)
+    : state_(std::move(state)), tray_(std::make_unique<FakeTrayBackend>(state_)) {}
 
 class FakeNativeWindow final : public platform::NativeWindow {
  public:

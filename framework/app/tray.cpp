@@ -1,0 +1,138 @@
+#include "framework/app/tray.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "framework/app/app.h"
+
+namespace tarnwell {
+
+std::uint32_t next_tray_counter() {
+  static std::atomic<std::uint32_t> counter{1};
+  return counter++;
+}
+
+std::string generate_tray_id() {
+  return std::to_string(getpid()) + "-" + std::to_string(next_tray_counter());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TrayIcon::TrayIcon(std::string id, std::unique_ptr<platform::NativeTrayIcon> native,
+                   std::shared_ptr<Menu> menu, std::weak_ptr<AppState> app)
+    : id_(std::move(id)),
+      native_(std::move(native)),
+      menu_(std::move(menu)),
+      app_(std::move(app)) {}
+
+TrayIcon::~TrayIcon() {
+  if (!native_) return;
+  auto state = app_.lock();
+  if (!state || state->platform->is_main_thread()) return;  // native_ goes here, on this thread
+  // The notification area is a main-thread object. When the loop is gone the process is ending
+  // and the icon goes with it.
+  std::shared_ptr<platform::NativeTrayIcon> native(native_.release());
+  (void)state->platform->post_to_main_thread([native]() mutable { native.reset(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TrayIconBuilder::TrayIconBuilder() : id_(generate_tray_id()) {}
+TrayIconBuilder::TrayIconBuilder(std::string id) : id_(std::move(id)) {}
+
+TrayIconBuilder& TrayIconBuilder::icon(const Image& image) {
+  icon_ = platform::TrayImage{image.rgba(), image.width(), image.height()};
+  return *this;
+}
+
+TrayIconBuilder& TrayIconBuilder::tooltip(std::string text) {
+  tooltip_ = std::move(text);
+  return *this;
+}
+
+TrayIconBuilder& TrayIconBuilder::title(std::string text) {
+  title_ = std::move(text);
+  return *this;
+}
+
+TrayIconBuilder& TrayIconBuilder::menu(std::shared_ptr<Menu> menu) {
+  menu_ = std::move(menu);
+  return *this;
+}
+
+TrayIconBuilder& TrayIconBuilder::show_menu_on_left_click(bool on_left) {
+  menu_on_left_click_ = on_left;
+  return *this;
+}
+
+TrayIconBuilder& TrayIconBuilder::on_menu_event(MenuEventListener listener) {
+  menu_listener_ = std::move(listener);
+  return *this;
+}
+
+Result<std::shared_ptr<TrayIcon>> TrayIconBuilder::build(const AppHandle& app) {
+  platform::TrayBackend* backend = app.platform().tray();
+  if (!backend) return fail("tray icon error: this system has no notification area support");
+
+  platform::TrayIconSpec spec;
+  spec.number = next_tray_counter();
+  spec.id = id_;
+  spec.icon = icon_;
+  spec.tooltip = tooltip_;
+  spec.title = title_;
+  if (menu_) spec.menu = menu_->snapshot();
+  spec.menu_on_left_click = menu_on_left_click_;
+  std::weak_ptr<AppState> weak = app.weak_state();
+  // Chosen items reach the listeners through the event loop, one at a time, in order.
+  spec.on_menu_item = [weak](const std::string& id) {
+    if (auto state = weak.lock()) (void)post_menu_event(AppHandle(state), MenuEvent{id});
+  };
+
+  auto native = backend->create_tray_icon(std::move(spec));
+  if (!native) return fail("tray icon error: " + native.error().message);
+
+  if (menu_listener_) add_menu_listener(app, menu_listener_);
+  auto icon = std::make_shared<TrayIcon>(id_, std::move(native).value(), menu_, weak);
+  ResourceId rid = app.state().resources.add(icon);
+  app.state().trays.add(id_, rid);
+  return icon;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TrayList::add(std::string id, ResourceId rid) {
+  std::lock_guard lock(mutex_);
+  entries_.emplace_back(std::move(id), rid);
+}
+
+std::optional<ResourceId> TrayList::find(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [tray_id, rid] : entries_) {
+    if (tray_id == id) return rid;
+  }
+  return std::nullopt;
+}
+
+std::optional<ResourceId> TrayList::remove(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  auto it =
+      std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == id; });
+  if (it == entries_.end()) return std::nullopt;
+  ResourceId rid = it->second;
+  entries_.erase(it);
+  return rid;
+}
+
+void TrayList::clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
+std::vector<std::pair<std::string, ResourceId>> TrayList::entries() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,93 @@
+// Tray icons of the application. A built icon belongs to the application: it is stored in the
+// application's resource table and its (tray id, resource id) pair in the application's tray list;
+// it leaves the notification area once nothing holds it any more.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/app/image.h"
+#include "framework/app/menu.h"
+#include "framework/app/resources.h"
+#include "framework/core/result.h"
+#include "framework/platform/tray.h"
+
+namespace tarnwell {
+
+class AppHandle;
+class AppState;
+
+// The next value of the process-wide counter that numbers tray icons and generated tray ids.
+std::uint32_t next_tray_counter();
+
+// "<process id>-<next counter value>".
+std::string generate_tray_id();
+
+class TrayIcon final : public Resource {
+ public:
+  TrayIcon(std::string id, std::unique_ptr<platform::NativeTrayIcon> native,
+           std::shared_ptr<Menu> menu, std::weak_ptr<AppState> app);
+  // Removes the icon from the notification area: at once on the main thread, posted from others.
+  ~TrayIcon() override;
+
+  const std::string& id() const { return id_; }
+  const std::shared_ptr<Menu>& menu() const { return menu_; }
+
+ private:
+  std::string id_;
+  std::unique_ptr<platform::NativeTrayIcon> native_;
+  std::shared_ptr<Menu> menu_;  // kept alive as long as the icon shows it
+  std::weak_ptr<AppState> app_;
+};
+
+class TrayIconBuilder {
+ public:
+  // A builder for an icon with a generated tray id.
+  TrayIconBuilder();
+  explicit TrayIconBuilder(std::string id);
+
+  const std::string& id() const { return id_; }
+
+  TrayIconBuilder& icon(const Image& image);
+  TrayIconBuilder& tooltip(std::string text);
+  TrayIconBuilder& title(std::string text);
+  TrayIconBuilder& menu(std::shared_ptr<Menu> menu);
+  TrayIconBuilder& show_menu_on_left_click(bool on_left);
+  // Registers `listener` as an application-wide menu listener when the icon is built.
+  TrayIconBuilder& on_menu_event(MenuEventListener listener);
+
+  // Adds the icon to the notification area and hands it to the application (main thread).
+  Result<std::shared_ptr<TrayIcon>> build(const AppHandle& app);
+
+ private:
+  std::string id_;
+  std::optional<platform::TrayImage> icon_;
+  std::optional<std::string> tooltip_;
+  std::optional<std::string> title_;
+  std::shared_ptr<Menu> menu_;
+  bool menu_on_left_click_ = true;
+  MenuEventListener menu_listener_;
+};
+
+// The application's list of (tray id, resource id) pairs, in build order, under one lock.
+class TrayList {
+ public:
+  void add(std::string id, ResourceId rid);
+  // The resource id of the first pair with this tray id.
+  std::optional<ResourceId> find(const std::string& id) const;
+  // Takes the first pair with this tray id out of the list.
+  std::optional<ResourceId> remove(const std::string& id);
+  void clear();
+  std::vector<std::pair<std::string, ResourceId>> entries() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<std::string, ResourceId>> entries_;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,489 @@
+// Each tray icon owns the bus name "org.kde.StatusNotifierItem-<pid>-<number>" on the shared
+// session connection and is registered under that name with the StatusNotifierWatcher; the
+// desktop's tray host then reads the item at /StatusNotifierItem. Several icons of one process
+// share that one object path, so calls to it are routed by the bus name they were addressed to.
+// The menu is served by libdbusmenu-glib at a path of its own that the item's Menu property names.
+#include "framework/platform/gtk/tray_sni.h"
+
+#include <gio/gio.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/platform/gtk/main_loop.h"
+
+namespace tarnwell::platform::gtk {
+namespace {
+
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr const char* kNoMenuPath = "/NO_DBUSMENU";
+constexpr const char* kMenuIdKey = "tarnwell-menu-id";
+constexpr int kBusCallTimeoutMs = 5000;
+
+constexpr const char* kIntrospection = R"xml(<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="OverlayIconName" type="s" access="read"/>
+    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionIconName" type="s" access="read"/>
+    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+    <property name="AttentionMovieName" type="s" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <method name="ContextMenu">
+      <arg name="x" type="i" direction="in"/>
+      <arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="Activate">
+      <arg name="x" type="i" direction="in"/>
+      <arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="SecondaryActivate">
+      <arg name="x" type="i" direction="in"/>
+      <arg name="y" type="i" direction="in"/>
+    </method>
+    <method name="Scroll">
+      <arg name="delta" type="i" direction="in"/>
+      <arg name="orientation" type="s" direction="in"/>
+    </method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewAttentionIcon"/>
+    <signal name="NewOverlayIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus">
+      <arg name="status" type="s"/>
+    </signal>
+  </interface>
+</node>)xml";
+
+constexpr const char* kPropertyNames[] = {
+    "Category",
+    "Id",
+    "Title",
+    "Status",
+    "WindowId",
+    "IconName",
+    "IconPixmap",
+    "OverlayIconName",
+    "OverlayIconPixmap",
+    "AttentionIconName",
+    "AttentionIconPixmap",
+    "AttentionMovieName",
+    "ToolTip",
+    "ItemIsMenu",
+    "Menu",
+};
+
+GDBusInterfaceInfo* item_interface_info() {
+  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  return node ? node->interfaces[0] : nullptr;
+}
+
+GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
+
+// The protocol wants ARGB32 in network byte order: A, R, G, B per pixel.
+GVariant* pixmaps_of(const std::optional<TrayImage>& image) {
+  if (!image || image->width == 0 || image->height == 0 ||
+      image->rgba.size() != static_cast<std::size_t>(image->width) * image->height * 4) {
+    return empty_pixmaps();
+  }
+  std::vector<std::uint8_t> argb(image->rgba.size());
+  for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
+    argb[i] = image->rgba[i + 3];
+    argb[i + 1] = image->rgba[i];
+    argb[i + 2] = image->rgba[i + 1];
+    argb[i + 3] = image->rgba[i + 2];
+  }
+  GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+  GVariant* pixmap = g_variant_new("(ii@ay)", static_cast<gint32>(image->width),
+                                   static_cast<gint32>(image->height), bytes);
+  return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), &pixmap, 1);
+}
+
+class SniBackend;
+
+class SniItem final : public NativeTrayIcon {
+ public:
+  SniItem(SniBackend& backend, TrayIconSpec spec);
+  ~SniItem() override;
+
+  Status set_icon(std::optional<TrayImage> icon) override {
+    spec_.icon = std::move(icon);
+    emit("NewIcon");
+    return {};
+  }
+  Status set_tooltip(std::optional<std::string> tooltip) override {
+    spec_.tooltip = std::move(tooltip);
+    emit("NewToolTip");
+    return {};
+  }
+  Status set_title(std::optional<std::string> title) override {
+    spec_.title = std::move(title);
+    emit("NewTitle");
+    return {};
+  }
+  Status set_menu(std::optional<MenuSnapshot> menu) override {
+    spec_.menu = std::move(menu);
+    build_menu();
+    return {};
+  }
+  Status set_visible(bool visible) override {
+    spec_.visible = visible;
+    emit("NewStatus", g_variant_new("(s)", status()));
+    return {};
+  }
+  Status set_menu_on_left_click(bool on_left) override {
+    spec_.menu_on_left_click = on_left;
+    return {};
+  }
+
+  const std::string& bus_name() const { return bus_name_; }
+  bool owns_name() const { return owns_name_; }
+
+  // The value of one property, floating; null for an unknown name.
+  GVariant* property(const char* name) const;
+  void handle_method(const char* method, GVariant* parameters);
+  // Tells the watcher about this item (again); a refusal or a missing watcher is not an error.
+  void register_with_watcher();
+
+ private:
+  const char* status() const { return spec_.visible ? "Active" : "Passive"; }
+  void build_menu();
+  void drop_menu();
+  DbusmenuMenuitem* make_entry(const MenuEntry& entry);
+  void emit(const char* signal, GVariant* parameters = nullptr);
+  static void on_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
+
+  SniBackend& backend_;
+  TrayIconSpec spec_;
+  std::string bus_name_;
+  std::string menu_path_;
+  bool owns_name_ = false;
+  DbusmenuServer* server_ = nullptr;
+  DbusmenuMenuitem* root_ = nullptr;
+  std::vector<DbusmenuMenuitem*> leaves_;  // entries with an activation handler
+};
+
+class SniBackend final : public TrayBackend {
+ public:
+  ~SniBackend() override {
+    GDBusConnection* bus = connection_;
+    if (!bus) return;
+    if (watcher_subscription_) g_dbus_connection_signal_unsubscribe(bus, watcher_subscription_);
+    if (object_id_) g_dbus_connection_unregister_object(bus, object_id_);
+    g_object_unref(bus);
+  }
+
+  Result<std::unique_ptr<NativeTrayIcon>> create_tray_icon(TrayIconSpec spec) override {
+    return std::unique_ptr<NativeTrayIcon>(new SniItem(*this, std::move(spec)));
+  }
+
+  // The session bus, or null when there is none (the icons then stay invisible).
+  GDBusConnection* connection() {
+    if (!connect_tried_) {
+      connect_tried_ = true;
+      GError* error = nullptr;
+      connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+      if (error) g_error_free(error);
+      if (connection_) watch_watcher();
+    }
+    return connection_;
+  }
+
+  void add(SniItem* item) {
+    items_.push_back(item);
+    if (!object_id_ && connection_) {
+      static const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
+      object_id_ = g_dbus_connection_register_object(connection_, kItemPath, item_interface_info(),
+                                                     &vtable, this, nullptr, nullptr);
+    }
+  }
+
+  void remove(SniItem* item) {
+    items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+    if (items_.empty() && object_id_) {
+      g_dbus_connection_unregister_object(connection_, object_id_);
+      object_id_ = 0;
+    }
+  }
+
+ private:
+  // The item a call was addressed to: by the bus name it named, else the first item (a caller
+  // that used the connection's unique name).
+  SniItem* item_for(GDBusMethodInvocation* invocation) const {
+    const char* destination =
+        g_dbus_message_get_destination(g_dbus_method_invocation_get_message(invocation));
+    for (SniItem* item : items_) {
+      if (destination && item->bus_name() == destination) return item;
+    }
+    return items_.empty() ? nullptr : items_.front();
+  }
+
+  static void on_method_call(GDBusConnection*, const gchar*, const gchar*,
+                             const gchar* interface_name, const gchar* method_name,
+                             GVariant* parameters, GDBusMethodInvocation* invocation,
+                             gpointer data) {
+    auto* self = static_cast<SniBackend*>(data);
+    MainLoop::instance().trap(
+        [&] { self->answer(interface_name, method_name, parameters, invocation); });
+  }
+
+  void answer(const gchar* interface_name, const gchar* method_name, GVariant* parameters,
+              GDBusMethodInvocation* invocation) {
+    SniItem* item = item_for(invocation);
+    if (!item) {
+      g_dbus_method_invocation_return_dbus_error(
+          invocation, "org.freedesktop.DBus.Error.UnknownObject", "no such tray icon");
+      return;
+    }
+    if (g_strcmp0(interface_name, "org.freedesktop.DBus.Properties") == 0) {
+      if (g_strcmp0(method_name, "Get") == 0) {
+        const gchar* property_name = nullptr;
+        g_variant_get(parameters, "(&s&s)", nullptr, &property_name);
+        GVariant* value = item->property(property_name);
+        if (!value) {
+          g_dbus_method_invocation_return_dbus_error(
+              invocation, "org.freedesktop.DBus.Error.InvalidArgs", "no such property");
+          return;
+        }
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+      } else if (g_strcmp0(method_name, "GetAll") == 0) {
+        GVariantBuilder all;
+        g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+        for (const char* name : kPropertyNames)
+          g_variant_builder_add(&all, "{sv}", name, item->property(name));
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
+      } else {
+        g_dbus_method_invocation_return_dbus_error(invocation,
+                                                   "org.freedesktop.DBus.Error.PropertyReadOnly",
+                                                   "the tray icon's properties are read-only");
+      }
+      return;
+    }
+    item->handle_method(method_name, parameters);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+
+  // A new watcher (the notification area was recreated) knows nothing of our items.
+  void watch_watcher() {
+    watcher_subscription_ = g_dbus_connection_signal_subscribe(
+        connection_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+        "/org/freedesktop/DBus", kWatcherName, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+           GVariant* parameters, gpointer data) {
+          auto* self = static_cast<SniBackend*>(data);
+          MainLoop::instance().trap([&] {
+            const gchar* new_owner = nullptr;
+            g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &new_owner);
+            if (!new_owner || !*new_owner) return;
+            for (SniItem* item : self->items_) item->register_with_watcher();
+          });
+        },
+        this, nullptr);
+  }
+
+  GDBusConnection* connection_ = nullptr;
+  bool connect_tried_ = false;
+  guint object_id_ = 0;
+  guint watcher_subscription_ = 0;
+  std::vector<SniItem*> items_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+SniItem::SniItem(SniBackend& backend, TrayIconSpec spec)
+    : backend_(backend),
+      spec_(std::move(spec)),
+      bus_name_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
+                std::to_string(spec_.number)),
+      menu_path_("/org/tarnwell/tray/" + std::to_string(spec_.number) + "/menu") {
+  GDBusConnection* bus = backend_.connection();
+  backend_.add(this);
+  build_menu();
+  if (!bus) return;
+  // Owning the name first means the watcher, which follows the name, sees it as soon as it is
+  // told; RequestName answers from the bus itself, so waiting for it is short.
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", bus_name_.c_str(), 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, nullptr);
+  if (reply) {
+    guint32 result = 0;
+    g_variant_get(reply, "(u)", &result);
+    owns_name_ = result == 1 /* PRIMARY_OWNER */ || result == 4 /* ALREADY_OWNER */;
+    g_variant_unref(reply);
+  }
+  register_with_watcher();
+}
+
+SniItem::~SniItem() {
+  drop_menu();
+  backend_.remove(this);
+  GDBusConnection* bus = backend_.connection();
+  if (!bus || !owns_name_) return;
+  // Waiting for the bus's answer makes sure the name is gone, so the watcher drops the item, even
+  // when the process ends right after.
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+      g_variant_new("(s)", bus_name_.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+      kBusCallTimeoutMs, nullptr, &error);
+  if (reply) g_variant_unref(reply);
+  if (error) {
+    g_error_free(error);
+    std::fputs("Error removing system tray icon\n", stderr);
+  }
+}
+
+void SniItem::register_with_watcher() {
+  GDBusConnection* bus = backend_.connection();
+  if (!bus || !owns_name_) return;
+  // Asynchronous: a watcher that reads our properties before it answers must not wait for us.
+  g_dbus_connection_call(
+      bus, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+      g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+      kBusCallTimeoutMs, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer) {
+        // No watcher, or one that refused: the icon stays invisible.
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        if (reply) g_variant_unref(reply);
+      },
+      nullptr);
+}
+
+GVariant* SniItem::property(const char* name) const {
+  std::string_view n = name ? name : "";
+  if (n == "Category") return g_variant_new_string("ApplicationStatus");
+  if (n == "Id") return g_variant_new_string(spec_.id.c_str());
+  if (n == "Title") return g_variant_new_string(spec_.title.value_or("").c_str());
+  if (n == "Status") return g_variant_new_string(status());
+  if (n == "WindowId") return g_variant_new_int32(0);
+  if (n == "IconName" || n == "OverlayIconName" || n == "AttentionIconName" ||
+      n == "AttentionMovieName") {
+    return g_variant_new_string("");
+  }
+  if (n == "IconPixmap") return pixmaps_of(spec_.icon);
+  if (n == "OverlayIconPixmap" || n == "AttentionIconPixmap") return empty_pixmaps();
+  if (n == "ToolTip") {
+    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), spec_.tooltip.value_or("").c_str(),
+                         "");
+  }
+  // With ItemIsMenu the host opens the menu on a left click as well as on a right click.
+  if (n == "ItemIsMenu") return g_variant_new_boolean(spec_.menu && spec_.menu_on_left_click);
+  if (n == "Menu") return g_variant_new_object_path(spec_.menu ? menu_path_.c_str() : kNoMenuPath);
+  return nullptr;
+}
+
+void SniItem::handle_method(const char* method, GVariant* parameters) {
+  std::string_view m = method ? method : "";
+  if (m == "Scroll" || !spec_.on_click) return;
+  gint32 x = 0, y = 0;
+  g_variant_get(parameters, "(ii)", &x, &y);
+  TrayClick click;
+  click.x = x;
+  click.y = y;
+  if (m == "Activate") {
+    click.button = TrayMouseButton::Left;
+  } else if (m == "SecondaryActivate") {
+    click.button = TrayMouseButton::Middle;
+  } else if (m == "ContextMenu") {
+    click.button = TrayMouseButton::Right;
+  } else {
+    return;
+  }
+  spec_.on_click(click);
+}
+
+DbusmenuMenuitem* SniItem::make_entry(const MenuEntry& entry) {
+  DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+  dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
+  dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
+  dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_VISIBLE, TRUE);
+  if (!entry.children.empty()) {
+    dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
+                                   DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
+    for (const MenuEntry& child : entry.children) {
+      DbusmenuMenuitem* made = make_entry(child);
+      dbusmenu_menuitem_child_append(item, made);
+      g_object_unref(made);
+    }
+  }
+  g_object_set_data_full(G_OBJECT(item), kMenuIdKey, g_strdup(entry.id.c_str()), g_free);
+  g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated),
+                   this);
+  leaves_.push_back(item);
+  return item;
+}
+
+void SniItem::on_item_activated(DbusmenuMenuitem* item, guint, gpointer self) {
+  MainLoop::instance().trap([&] {
+    auto* me = static_cast<SniItem*>(self);
+    if (!dbusmenu_menuitem_property_get_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED)) return;
+    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kMenuIdKey));
+    if (me->spec_.on_menu_item && id) me->spec_.on_menu_item(id);
+  });
+}
+
+void SniItem::drop_menu() {
+  for (DbusmenuMenuitem* leaf : leaves_) g_signal_handlers_disconnect_by_data(leaf, this);
+  leaves_.clear();
+  if (server_) {
+    g_object_unref(server_);  // unexports the menu
+    server_ = nullptr;
+  }
+  if (root_) {
+    g_object_unref(root_);
+    root_ = nullptr;
+  }
+}
+
+void SniItem::build_menu() {
+  if (!spec_.menu) {
+    drop_menu();
+    return;
+  }
+  for (DbusmenuMenuitem* leaf : leaves_) g_signal_handlers_disconnect_by_data(leaf, this);
+  leaves_.clear();
+  DbusmenuMenuitem* root = dbusmenu_menuitem_new();
+  for (const MenuEntry& entry : spec_.menu->entries) {
+    DbusmenuMenuitem* made = make_entry(entry);
+    dbusmenu_menuitem_child_append(root, made);
+    g_object_unref(made);
+  }
+  if (!server_) server_ = dbusmenu_server_new(menu_path_.c_str());
+  dbusmenu_server_set_root(server_, root);
+  if (root_) g_object_unref(root_);
+  root_ = root;
+}
+
+void SniItem::emit(const char* signal, GVariant* parameters) {
+  GDBusConnection* bus = backend_.connection();
+  if (!bus || !owns_name_) {
+    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+    return;
+  }
+  g_dbus_connection_emit_signal(bus, nullptr, kItemPath, kItemInterface, signal, parameters,
+                                nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<TrayBackend> create_sni_tray_backend() { return std::make_unique<SniBackend>(); }
+
+}  // namespace tarnwell::platform::gtk
