@@ -1,0 +1,223 @@
+"""The update road end to end: the program built with the test public key (see README.md) checks
+the fake https://tarnwell.io/downloads/app/latest.json at start, downloads what it is offered,
+verifies the signature and, as an AppImage, replaces its own file and restarts into it."""
+
+import base64
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+import tarnwell_e2e as e2e
+
+ENDPOINT = "/downloads/app/latest.json"
+OFFERED_VERSION = "0.2.0"
+# Long enough for the update task to reach (and pass) the step under test after its last request.
+SETTLE_SECONDS = 2.0
+# Paths the program's own page and icon may ask for; anything else at the site is the update road.
+PAGE_PATHS = {"/", "/__report", "/favicon.ico"}
+# The tests' own calls that script the site.
+CONTROL_PATHS = {"/__routes", "/__update/latest"}
+
+
+def signing_key():
+    return e2e._env("TARNWELL_UPDATE_TEST_KEY")
+
+
+def sign(data, folder):
+    """The base64 of the minisign signature file of `data`, made with the test key."""
+    path = os.path.join(folder, "package-%s" % hashlib.sha256(data).hexdigest()[:12])
+    with open(path, "wb") as out:
+        out.write(data)
+    subprocess.run(["minisign", "-S", "-s", signing_key(), "-m", path, "-x", path + ".minisig"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                   stdin=subprocess.DEVNULL)
+    with open(path + ".minisig", "rb") as source:
+        return base64.b64encode(source.read()).decode("ascii")
+
+
+def manifest(url, signature, version=OFFERED_VERSION):
+    return json.dumps({
+        "version": version,
+        "notes": "Test release",
+        "pub_date": "2030-01-02T03:04:05Z",
+        "platforms": {"linux-x86_64-appimage": {"url": url, "signature": signature}},
+    })
+
+
+def set_latest(status=200, body="", delay=0):
+    """How the fake site answers the update endpoint from now on (site/routes.py)."""
+    spec = {"status": status, "body": body, "delay": delay,
+            "headers": {"Content-Type": "application/json"} if body else {}}
+    e2e.site.fetch("/__update/latest", data=json.dumps(spec).encode(), method="POST",
+                   headers={"Content-Type": "application/json"})
+
+
+
+
+def recording_package(record_path):
+    """A stand-in for the new AppImage: a shell script that writes its own path and its
+    arguments, one a line, to `record_path` (renamed into place so a reader never sees half)."""
+    return ("#!/bin/sh\n"
+            "{ printf '%%s\\n' \"$0\"; for a in \"$@\"; do printf '%%s\\n' \"$a\"; done; } "
+            "> '%s.part'\n"
+            "mv '%s.part' '%s'\n" % (record_path, record_path, record_path)).encode()
+
+
+def file_digest(path):
+    with open(path, "rb") as source:
+        return hashlib.sha256(source.read()).hexdigest()
+
+
+class SlowPackageServer:
+    """A plain-HTTP server on loopback that sends a package very slowly: the head at once with the
+    full Content-Length, then a few bytes at a time, so a download stays in its body for long."""
+
+    def __init__(self, size=1 << 20, chunk=256, interval=0.2):
+        self.requests = []
+        self.bytes_sent = 0
+        self._stop = threading.Event()
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, fmt, *args):
+                pass
+
+            def do_GET(self):
+                owner.requests.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+                sent = 0
+                try:
+                    while sent < size and not owner._stop.is_set():
+                        self.wfile.write(b"\0" * chunk)
+                        self.wfile.flush()
+                        sent += chunk
+                        owner.bytes_sent += chunk
+                        owner._stop.wait(interval)
+                except OSError:
+                    pass  # the program went away mid-body
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d/downloads/app/Tarnwell-slow.AppImage" % (
+            self.server.server_address[1])
+        self._thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self._thread.start()
+
+    def close(self):
+        self._stop.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class UpdateTest(e2e.TestCase):
+    def setUp(self):
+        super().setUp()
+        self.folder = tempfile.mkdtemp(prefix=self._testMethodName + "-", dir=e2e.run_dir())
+        self.tmpdir = os.path.join(self.folder, "tmp")
+        self.bundle_dir = os.path.join(self.folder, "bundle")
+        self.work = os.path.join(self.folder, "work")
+        for path in (self.tmpdir, self.bundle_dir, self.work):
+            os.makedirs(path)
+        self.record = os.path.join(self.folder, "record.txt")
+        # The site lives as long as the whole file; this test sees only the requests after here.
+        self.first_request = len(e2e.site.requests())
+
+    def site_paths(self):
+        return [request["path"] for request in e2e.site.requests()[self.first_request:]]
+
+    def wait_for_path(self, path, timeout=60):
+        e2e.wait_until(lambda: path in self.site_paths(), timeout,
+                       message="GET %s at the fake site" % path)
+
+    def start_appimage(self, args=()):
+        """Starts a copy of the program whose bundle-kind marker says AppImage ("APP"), as the
+        packaging step would make it, with its own temporary folder."""
+        self.running_file = os.path.join(self.bundle_dir, "Tarnwell.AppImage")
+        shutil.copyfile(e2e.app_binary(), self.running_file)
+        subprocess.run([sys.executable, e2e._env("TARNWELL_SET_BUNDLE_KIND"), self.running_file,
+                        "APP"], check=True)
+        os.chmod(self.running_file, 0o755)
+        self.original_digest = file_digest(self.running_file)
+        env = {"TMPDIR": self.tmpdir, "APPIMAGE": self.running_file}
+        return self.start_app(args=args, env=env, binary=self.running_file)
+
+    def assert_nothing_installed(self, app):
+        self.assertTrue(app.running(), app.stderr())
+        e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=30)
+        self.assertEqual(os.listdir(self.tmpdir), [])
+        self.assertEqual(os.listdir(self.bundle_dir), ["Tarnwell.AppImage"])
+        self.assertEqual(file_digest(self.running_file), self.original_digest)
+        self.assertFalse(os.path.exists(self.record))
+
+    def test_no_update_204_makes_no_download_request(self):
+        set_latest(status=204)
+        app = self.start_appimage()
+        self.wait_for_path(ENDPOINT)
+        e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=60)
+        time.sleep(SETTLE_SECONDS)
+
+        paths = self.site_paths()
+        self.assertEqual(paths.count(ENDPOINT), 1, paths)
+        self.assertEqual(set(paths) - PAGE_PATHS - CONTROL_PATHS - {ENDPOINT}, set(), paths)
+        self.assert_nothing_installed(app)
+
+    def test_bad_signature_is_downloaded_and_dropped(self):
+        package = recording_package(self.record)
+        signature = sign(package, self.work)
+        tampered = package.replace(b"printf", b"printF", 1)
+        package_path = "/downloads/app/Tarnwell-%s-tampered.AppImage" % OFFERED_VERSION
+        e2e.site.set_route(package_path, 200, tampered,
+                           {"Content-Type": "application/octet-stream"})
+        set_latest(body=manifest(e2e.site.url.rstrip("/") + package_path, signature))
+
+        app = self.start_appimage()
+        self.wait_for_path(package_path)
+        time.sleep(SETTLE_SECONDS)
+
+        self.assertEqual(self.site_paths().count(package_path), 1)
+        self.assert_nothing_installed(app)
+
+    def test_signed_appimage_update_is_installed_and_restarted_into(self):
+        package = recording_package(self.record)
+        package_path = "/downloads/app/Tarnwell-%s.AppImage" % OFFERED_VERSION
+        e2e.site.set_route(package_path, 200, package,
+                           {"Content-Type": "application/octet-stream"})
+        set_latest(body=manifest(e2e.site.url.rstrip("/") + package_path,
+                                 sign(package, self.work)))
+
+        args = ["--from-test", "two words", ""]
+        app = self.start_appimage(args=args)
+        self.wait_for_path(package_path)
+
+        # The old process leaves by the ordinary exit road, with 0, and the new file runs.
+        self.assertEqual(app.wait(timeout=30), 0, app.stderr())
+        e2e.wait_until(lambda: os.path.exists(self.record), timeout=15,
+                       message="the restarted program to record its arguments")
+        with open(self.record, encoding="utf-8") as source:
+            recorded = source.read().split("\n")[:-1]
+        self.assertEqual(recorded, [self.running_file] + args)
+
+        # The running file was replaced in place: same name, the package's bytes, still
+        # executable, and nothing left beside it.
+        with open(self.running_file, "rb") as source:
+            self.assertEqual(source.read(), package)
+        self.assertTrue(os.stat(self.running_file).st_mode & stat.S_IXUSR)
+        self.assertEqual(os.listdir(self.bundle_dir), ["Tarnwell.AppImage"])
+        self.assertEqual(os.listdir(self.tmpdir), [])
+
+
+if __name__ == "__main__":
+    e2e.main()
