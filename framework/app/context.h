@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "framework/acl/access_authority.h"
 #include "framework/assets/asset_provider.h"
 #include "framework/core/app_config.h"
 #include "framework/core/package_details.h"
@@ -21,7 +22,8 @@ struct ApplicationContext {
   std::optional<std::vector<std::uint8_t>> application_icon;
   std::optional<RgbaImage> default_window_icon;
   std::optional<RgbaImage> configured_tray_icon;
-  // The access authority joins here, before the asset provider.
+  // Shared with the admission of page calls, which holds it for as long as pages can call.
+  std::shared_ptr<const acl::AccessAuthority> access_authority;
   std::unique_ptr<assets::AssetProvider> asset_provider;
   std::optional<std::vector<std::string_view>> global_scripts;
 };

@@ -72,7 +72,7 @@ TEST(ApplicationContext, CarriesTheUpdaterSectionAndPackageDetails) {
   EXPECT_EQ(details.package_name, "tarnwell-app");
 }
 
-TEST(ApplicationContext, CarriesIconsAndAssets) {
+TEST(ApplicationContext, CarriesIconsAuthorityAndAssets) {
   ApplicationContext context = config::build_application_context(config::embedded_asset_table());
   EXPECT_FALSE(context.application_icon.has_value());
   EXPECT_FALSE(context.configured_tray_icon.has_value());
@@ -80,6 +80,7 @@ TEST(ApplicationContext, CarriesIconsAndAssets) {
   EXPECT_EQ(context.default_window_icon->width, 32u);
   EXPECT_EQ(context.default_window_icon->height, 32u);
   EXPECT_EQ(context.default_window_icon->pixels.size(), 4096u);
+  ASSERT_NE(context.access_authority, nullptr);
   ASSERT_NE(context.asset_provider, nullptr);
   auto page = context.asset_provider->get("/index.html");
   ASSERT_TRUE(page.has_value());
