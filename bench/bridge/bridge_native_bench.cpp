@@ -1,0 +1,44 @@
+// The native side of one call alone: reading a POST and writing its reply, reading a message-route
+// call and writing its reply script.
+#include <benchmark/benchmark.h>
+
+#include "framework/bridge/message_route.h"
+#include "framework/bridge/post_route.h"
+
+namespace {
+
+void BM_PostCall(benchmark::State& state) {
+  tarnwell::platform::SchemeRequest request;
+  request.method = "POST";
+  request.url = "ipc://localhost/plugin%3Aapp%7Cversion";
+  request.headers = {{"Content-Type", "application/json"},
+                     {"Bridge-Call-Key", "0123456789abcdefghij"},
+                     {"Origin", "https://tarnwell.io"},
+                     {"Bridge-Callback-Id", "123456"},
+                     {"Bridge-Error-Id", "654321"}};
+  request.body = {'{', '}'};
+  const auto reply = tarnwell::InvokeReply::success(nlohmann::json("0.1.0"));
+  for (auto _ : state) {
+    auto outcome = tarnwell::bridge::accept_post(request, true);
+    benchmark::DoNotOptimize(outcome);
+    benchmark::DoNotOptimize(tarnwell::bridge::post_reply_response(reply));
+  }
+}
+BENCHMARK(BM_PostCall);
+
+void BM_MessageCall(benchmark::State& state) {
+  const std::string text =
+      R"({"cmd":"plugin:app|version","callback":123456,"error":654321,"payload":{},)"
+      R"("options":{"customProtocolIpcBlocked":true},"__bridgeKey":"0123456789abcdefghij"})";
+  tarnwell::bridge::ParkedReplyStore store;
+  const auto reply = tarnwell::InvokeReply::success(nlohmann::json("0.1.0"));
+  for (auto _ : state) {
+    auto call = tarnwell::bridge::parse_message_call(text);
+    benchmark::DoNotOptimize(call);
+    benchmark::DoNotOptimize(
+        tarnwell::bridge::message_reply_script(reply, {123456, 654321, false}, store));
+  }
+}
+BENCHMARK(BM_MessageCall);
+
+}  // namespace
