@@ -202,7 +202,8 @@ TEST(CallEndpoint, RefusesABodyThatIsNotJsonWithTheReadersMessage) {
   SchemeRequest request = valid_request();
   const std::string body = "{not json";
   request.body.assign(body.begin(), body.end());
-  const auto& response = std::get<SchemeResponse>(accept_post(request, true));
+  const auto outcome = accept_post(request, true);
+  const auto& response = std::get<SchemeResponse>(outcome);
   EXPECT_EQ(response.status, 500);
   EXPECT_NE(text_of(response.body).find("parse error"), std::string::npos)
       << text_of(response.body);
