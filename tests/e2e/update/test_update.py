@@ -43,12 +43,13 @@ def sign(data, folder):
         return base64.b64encode(source.read()).decode("ascii")
 
 
-def manifest(url, signature, version=OFFERED_VERSION):
+def manifest(url, signature, keys, version=OFFERED_VERSION):
+    entry = {"url": url, "signature": signature}
     return json.dumps({
         "version": version,
         "notes": "Test release",
         "pub_date": "2030-01-02T03:04:05Z",
-        "platforms": {"linux-x86_64-appimage": {"url": url, "signature": signature}},
+        "platforms": {key: entry for key in keys},
     })
 
 
@@ -142,17 +143,44 @@ class UpdateTest(e2e.TestCase):
         e2e.wait_until(lambda: path in self.site_paths(), timeout,
                        message="GET %s at the fake site" % path)
 
-    def start_appimage(self, args=()):
-        """Starts a copy of the program whose bundle-kind marker says AppImage ("APP"), as the
-        packaging step would make it, with its own temporary folder."""
+    def patched_copy(self, path, marker):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copyfile(e2e.app_binary(), path)
+        if marker:
+            subprocess.run([sys.executable, e2e._env("TARNWELL_SET_BUNDLE_KIND"), path, marker],
+                           check=True)
+        os.chmod(path, 0o755)
+
+    def start_bundle(self, args=(), marker="APP", mounted=False):
+        """Starts a copy of the program, its bundle-kind marker patched to `marker` as the
+        packaging step would (None: left as built), with its own temporary folder.
+
+        The bundle file, self.running_file, is what an update replaces. Plain: the program runs
+        from that file itself and APPIMAGE is not set. Mounted, as the AppImage runtime does it:
+        the program runs from a mounted tree (self.program) and APPIMAGE names the bundle file."""
         self.running_file = os.path.join(self.bundle_dir, "Tarnwell.AppImage")
-        shutil.copyfile(e2e.app_binary(), self.running_file)
-        subprocess.run([sys.executable, e2e._env("TARNWELL_SET_BUNDLE_KIND"), self.running_file,
-                        "APP"], check=True)
-        os.chmod(self.running_file, 0o755)
+        self.patched_copy(self.running_file, marker)
+        env = {"TMPDIR": self.tmpdir}
+        self.program = self.running_file
+        if mounted:
+            self.program = os.path.join(self.folder, "mount", "usr", "bin", "tarnwell")
+            self.patched_copy(self.program, marker)
+            env["APPIMAGE"] = self.running_file
         self.original_digest = file_digest(self.running_file)
-        env = {"TMPDIR": self.tmpdir, "APPIMAGE": self.running_file}
-        return self.start_app(args=args, env=env, binary=self.running_file)
+        self.program_digest = file_digest(self.program)
+        return self.start_app(args=args, env=env, binary=self.program)
+
+    def offer(self, package, signed=None, keys=("linux-x86_64-appimage",)):
+        """Serves `package` and a manifest offering it, signed over `signed` (default: the
+        package itself); returns the package's path at the site."""
+        name = "Tarnwell-%s-%s.AppImage" % (OFFERED_VERSION, self._testMethodName)
+        package_path = "/downloads/app/" + name
+        e2e.site.set_route(package_path, 200, package,
+                           {"Content-Type": "application/octet-stream"})
+        url = e2e.site.url.rstrip("/") + package_path
+        set_latest(body=manifest(url, sign(package if signed is None else signed, self.work),
+                                 keys=keys))
+        return package_path
 
     def assert_nothing_installed(self, app):
         self.assertTrue(app.running(), app.stderr())
@@ -164,7 +192,7 @@ class UpdateTest(e2e.TestCase):
 
     def test_no_update_204_makes_no_download_request(self):
         set_latest(status=204)
-        app = self.start_appimage()
+        app = self.start_bundle()
         self.wait_for_path(ENDPOINT)
         e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=60)
         time.sleep(SETTLE_SECONDS)
@@ -176,33 +204,38 @@ class UpdateTest(e2e.TestCase):
 
     def test_bad_signature_is_downloaded_and_dropped(self):
         package = recording_package(self.record)
-        signature = sign(package, self.work)
         tampered = package.replace(b"printf", b"printF", 1)
-        package_path = "/downloads/app/Tarnwell-%s-tampered.AppImage" % OFFERED_VERSION
-        e2e.site.set_route(package_path, 200, tampered,
-                           {"Content-Type": "application/octet-stream"})
-        set_latest(body=manifest(e2e.site.url.rstrip("/") + package_path, signature))
+        package_path = self.offer(tampered, signed=package)
 
-        app = self.start_appimage()
+        app = self.start_bundle()
         self.wait_for_path(package_path)
         time.sleep(SETTLE_SECONDS)
 
         self.assertEqual(self.site_paths().count(package_path), 1)
         self.assert_nothing_installed(app)
 
-    def test_signed_appimage_update_is_installed_and_restarted_into(self):
+    def test_signed_update_of_a_bundle_that_is_no_appimage_is_dropped(self):
+        # The marker as built (no packaging step): only the plain platform key applies, and the
+        # install step replaces nothing.
+        package_path = self.offer(recording_package(self.record),
+                                  keys=("linux-x86_64-appimage", "linux-x86_64"))
+
+        app = self.start_bundle(marker=None)
+        self.wait_for_path(package_path)
+        time.sleep(SETTLE_SECONDS)
+
+        self.assert_nothing_installed(app)
+
+    def check_install_and_restart(self, mounted):
         package = recording_package(self.record)
-        package_path = "/downloads/app/Tarnwell-%s.AppImage" % OFFERED_VERSION
-        e2e.site.set_route(package_path, 200, package,
-                           {"Content-Type": "application/octet-stream"})
-        set_latest(body=manifest(e2e.site.url.rstrip("/") + package_path,
-                                 sign(package, self.work)))
+        package_path = self.offer(package)
 
         args = ["--from-test", "two words", ""]
-        app = self.start_appimage(args=args)
+        app = self.start_bundle(args=args, mounted=mounted)
         self.wait_for_path(package_path)
 
-        # The old process leaves by the ordinary exit road, with 0, and the new file runs.
+        # The old process leaves by the ordinary exit road, with 0, and the new file runs with
+        # the same arguments.
         self.assertEqual(app.wait(timeout=30), 0, app.stderr())
         e2e.wait_until(lambda: os.path.exists(self.record), timeout=15,
                        message="the restarted program to record its arguments")
@@ -210,13 +243,21 @@ class UpdateTest(e2e.TestCase):
             recorded = source.read().split("\n")[:-1]
         self.assertEqual(recorded, [self.running_file] + args)
 
-        # The running file was replaced in place: same name, the package's bytes, still
-        # executable, and nothing left beside it.
+        # The bundle file was replaced in place: same name, the package's bytes, still
+        # executable, and nothing left beside it or in the temporary folder.
         with open(self.running_file, "rb") as source:
             self.assertEqual(source.read(), package)
         self.assertTrue(os.stat(self.running_file).st_mode & stat.S_IXUSR)
         self.assertEqual(os.listdir(self.bundle_dir), ["Tarnwell.AppImage"])
         self.assertEqual(os.listdir(self.tmpdir), [])
+        if mounted:
+            self.assertEqual(file_digest(self.program), self.program_digest)
+
+    def test_signed_appimage_update_replaces_the_running_file_and_restarts(self):
+        self.check_install_and_restart(mounted=False)
+
+    def test_signed_appimage_update_replaces_the_bundle_named_in_APPIMAGE_and_restarts(self):
+        self.check_install_and_restart(mounted=True)
 
 
 if __name__ == "__main__":
