@@ -9,7 +9,7 @@ namespace tarnwell::bridge {
 
 std::string channel_send_script(std::uint32_t callback, const ReplyPayload& message,
                                 ParkedReplyStore& store, std::optional<std::uint64_t> index) {
-  auto wrap = [&](std::string value) {
+  auto wrap = [&](const std::string& value) {
     return index ? channel_message_expression(value, *index) : value;
   };
   if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&message)) {
@@ -19,7 +19,7 @@ std::string channel_send_script(std::uint32_t callback, const ReplyPayload& mess
   } else {
     std::string json = json_text(std::get<nlohmann::json>(message));
     if (json.size() <= kInlineJsonLimit) {
-      return index ? run_callback_script(callback, wrap(std::move(json)))
+      return index ? run_callback_script(callback, wrap(json))
                    : inline_callback_script(callback, json);
     }
   }

@@ -130,7 +130,8 @@ InvokeResponder make_message_responder(MessageReplyTarget target,
                                        std::shared_ptr<WebViewLink> webview,
                                        std::shared_ptr<ParkedReplyStore> store) {
   auto used = std::make_shared<std::atomic<bool>>(false);
-  return [target, webview = std::move(webview), store = std::move(store), used](InvokeReply reply) {
+  return [target, webview = std::move(webview), store = std::move(store),
+          used](const InvokeReply& reply) {
     if (used->exchange(true)) {
       return;
     }

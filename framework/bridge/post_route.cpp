@@ -147,7 +147,7 @@ platform::SchemeResponse post_reply_response(const InvokeReply& reply) {
 
 InvokeResponder make_post_responder(platform::SchemeResponder respond) {
   auto used = std::make_shared<std::atomic<bool>>(false);
-  return [respond = std::move(respond), used](InvokeReply reply) {
+  return [respond = std::move(respond), used](const InvokeReply& reply) {
     if (used->exchange(true)) {
       return;
     }
