@@ -5,7 +5,8 @@
 //
 // In a sequential run the gap between two arrivals is one whole round trip (reply into the page,
 // the page's next call back out). In a concurrent run the page sends batches of calls at once; the
-// gap between the first arrivals of two batches is the time one batch took.
+// gap between the first arrivals of two batches is the time one batch took. The "raw" run is the
+// web view's own floor: a bare message out and a bare script back, with no bridge in between.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -106,6 +107,18 @@ int main(int argc, char** argv) {
       return;
     }
     endpoint(std::move(request), std::move(respond));
+  };
+
+  // The floor under the message route: a bare text message and a bare script back, without the
+  // bridge in between.
+  platform::MessageHandler messages = hooks.on_message;
+  hooks.on_message = [messages, link, &arrivals](platform::PageMessage message) {
+    if (message.body == "raw") {
+      arrivals.push_back(Clock::now());
+      link->evaluate("window.__rawReply()");
+      return;
+    }
+    messages(std::move(message));
   };
 
   platform::WindowSpec spec;
