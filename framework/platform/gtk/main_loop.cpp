@@ -30,13 +30,20 @@ void MainLoop::quit(int exit_code) {
 bool MainLoop::post(std::function<void()> task) {
   if (!accepting_posts_) return false;
   auto* boxed = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  // Always queued, also on the main thread (g_main_context_invoke would run it at once there): an
+  // exit request or a menu event is handled on a later turn of the loop, and the first ready step
+  // runs inside the loop, where a panic can end it.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
       [](gpointer data) -> gboolean {
         MainLoop::instance().trap(*static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
   return true;
 }
 
