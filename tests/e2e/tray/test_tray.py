@@ -123,7 +123,8 @@ class TrayTest(e2e.TestCase):
         rc = os.path.join(e2e.run_dir(), "twmrc")
         with open(rc, "w", encoding="utf-8") as out:
             out.write(TWMRC)
-        cls.wm = subprocess.Popen(["twm", "-f", rc], stderr=subprocess.DEVNULL)
+        cls.wm = subprocess.Popen(["twm", "-f", rc], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
         time.sleep(1)
         if cls.wm.poll() is not None:
             raise e2e.HarnessError("twm did not start")
@@ -224,6 +225,19 @@ class TrayTest(e2e.TestCase):
         self.assertEqual(app.wait(timeout=20), 0, app.stderr())
         self.watcher.wait_for_unregistration(registration["service"])
         self.assertFalse(item.on_bus())
+
+    def test_without_a_watcher_the_program_runs_and_a_later_watcher_gets_the_item(self):
+        self.watcher.stop()
+        app = self.start_app(name=self._testMethodName)
+        e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=60)
+        e2e.wait_until(self.page_loads, timeout=60, message="the page to load")
+        time.sleep(1)
+        self.assertTrue(app.running(), app.stderr())
+        self.assertEqual(self.watcher.registrations(app.pid), [])
+
+        self.watcher.start()
+        registration = self.watcher.wait_for_registration(app.pid, timeout=20)
+        self.assert_item_as_built(TrayItem(registration["service"]), app.pid)
 
     def test_a_new_watcher_gets_the_item_again(self):
         app, _, registration, item = self.start()
