@@ -4,6 +4,7 @@
 #include <future>
 
 #include "framework/assets/asset_protocol.h"
+#include "framework/bridge/access_admission.h"
 #include "framework/core/panic.h"
 #include "framework/platform/traits.h"
 
@@ -199,7 +200,43 @@ void AppHandle::restart() const {
 
 Builder::Builder(std::unique_ptr<platform::Platform> platform) : state_(std::make_shared<AppState>()) {
   state_->platform = std::move(platform);
+  bridge::CallKey key = expect(bridge::CallKey::generate(*state_->platform), "failed to make the call key");
+  state_->page_bridge = std::make_shared<bridge::PageBridge>(*state_->platform, key);
 }
+
+namespace {
+
+// Step 7 of admission: hands an admitted call to the plugin or command group of its name. The
+// store is fixed once the application is built, so no lock guards it while a command runs.
+class PluginStoreDispatcher final : public acl::CommandDispatcher {
+ public:
+  explicit PluginStoreDispatcher(const std::vector<std::unique_ptr<Plugin>>& plugins) : plugins_(plugins) {}
+
+  std::optional<bool> dispatch_group(std::string_view group, Invoke& call) override {
+    for (const auto& plugin : plugins_) {
+      if (plugin->name() == group) return plugin->handle_call(call);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const std::vector<std::unique_ptr<Plugin>>& plugins_;
+};
+
+// Connects every web view to the page bridge: set-up scripts, the call endpoint, the message route.
+void attach_page_bridge(AppHandle& app, const std::string& label, platform::WebViewHooks& hooks) {
+  std::weak_ptr<AppState> weak_state = app.weak_state();
+  app.state().page_bridge->attach(
+      label, label, hooks, bridge::AttachOptions{},
+      [weak_state, label]() -> platform::NativeWindow* {
+        auto state = weak_state.lock();
+        if (!state) return nullptr;
+        auto window = AppHandle(state).get_window(label);
+        return window ? window->native() : nullptr;
+      });
+}
+
+}  // namespace
 
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   for (auto& existing : state_->plugins) {
@@ -231,6 +268,25 @@ Result<App> Builder::build(ApplicationContext context) {
   state_->context = std::move(context);
   if (auto status = state_->platform->init(); !status) return status.error();
   AppHandle handle(state_);
+
+  // The bridge's internal channel group comes last in the store.
+  state_->plugins.push_back(state_->page_bridge->make_channel_group());
+  state_->protocols = std::make_shared<acl::ProtocolRegistry>();
+  state_->protocols->add("ipc");
+  state_->protocols->add(std::string(assets::kAppAssetProtocol));
+  state_->dispatcher = std::make_unique<PluginStoreDispatcher>(state_->plugins);
+  if (state_->context.access_authority) {
+    acl::LocalPageRules rules;
+    rules.asset_protocol = std::string(assets::kAppAssetProtocol);
+    rules.protocol_as_localhost_subdomain = platform::host_traits().protocol_as_localhost_subdomain;
+    state_->access_check = std::make_shared<const acl::AccessCheck>(
+        state_->context.access_authority, state_->protocols, rules, *state_->dispatcher);
+    state_->page_bridge->set_admission(
+        bridge::access_check_admission(state_->page_bridge->call_key(), state_->access_check));
+    // The bridge's scripts run before any plugin's.
+    state_->webview_extensions.insert(state_->webview_extensions.begin(), attach_page_bridge);
+  }
+
   for (const auto& plugin : state_->plugins) {
     const auto& sections = state_->context.configuration.plugins;
     auto section = sections.find(std::string(plugin->name()));

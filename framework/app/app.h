@@ -16,6 +16,8 @@
 #include "framework/app/run_event.h"
 #include "framework/app/tray.h"
 #include "framework/app/window.h"
+#include "framework/acl/access_authority.h"
+#include "framework/bridge/page_bridge.h"
 #include "framework/core/plugin.h"
 #include "framework/core/result.h"
 #include "framework/platform/platform.h"
@@ -42,6 +44,12 @@ class AppState {
   std::vector<WebViewExtension> webview_extensions;
   SetupStep setup;
   RunCallback run_callback;
+
+  // The page bridge: one call key for the process, and the admission every call passes.
+  std::shared_ptr<bridge::PageBridge> page_bridge;
+  std::shared_ptr<acl::ProtocolRegistry> protocols;
+  std::unique_ptr<acl::CommandDispatcher> dispatcher;
+  std::shared_ptr<const acl::AccessCheck> access_check;
 
   std::mutex windows_mutex;
   std::map<std::string, std::shared_ptr<Window>> windows;
@@ -114,7 +122,8 @@ class App {
 
 class Builder {
  public:
-  // `platform` is the backend the application runs on (platform::create_host_platform()).
+  // `platform` is the backend the application runs on (platform::create_host_platform()). Makes the
+  // process's call key; a random source that fails is a panic.
   explicit Builder(std::unique_ptr<platform::Platform> platform);
 
   // A plugin registered under a name already present replaces the earlier one.
