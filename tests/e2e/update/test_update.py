@@ -1,6 +1,7 @@
 """The update road end to end: the program built with the test public key (see README.md) checks
 the fake https://tarnwell.io/downloads/app/latest.json at start, downloads what it is offered,
-verifies the signature and, as an AppImage, replaces its own file and restarts into it."""
+verifies the signature and, as an AppImage, replaces its own file and restarts into it; the tray
+stays usable while it does."""
 
 import base64
 import hashlib
@@ -16,6 +17,11 @@ import threading
 import time
 
 import tarnwell_e2e as e2e
+
+# The tray tests' desktop side: a StatusNotifierWatcher that logs registrations, and a host that
+# reads an item and clicks its menu entries over D-Bus.
+sys.path.insert(0, os.path.join(e2e._env("TARNWELL_SOURCE_DIR"), "tests", "e2e", "tray"))
+from test_tray import TrayItem, Watcher  # noqa: E402
 
 ENDPOINT = "/downloads/app/latest.json"
 OFFERED_VERSION = "0.2.0"
@@ -61,8 +67,6 @@ def set_latest(status=200, body="", delay=0):
                    headers={"Content-Type": "application/json"})
 
 
-
-
 def recording_package(record_path):
     """A stand-in for the new AppImage: a shell script that writes its own path and its
     arguments, one a line, to `record_path` (renamed into place so a reader never sees half)."""
@@ -79,10 +83,12 @@ def file_digest(path):
 
 class SlowPackageServer:
     """A plain-HTTP server on loopback that sends a package very slowly: the head at once with the
-    full Content-Length, then a few bytes at a time, so a download stays in its body for long."""
+    full Content-Length, then a few bytes at a time, so a download stays in its body for long.
+    (The fake site answers each request whole; the download URL may name any http(s) server.)"""
 
     def __init__(self, size=1 << 20, chunk=256, interval=0.2):
-        self.requests = []
+        self.package = bytes(range(256)) * (size // 256)
+        self.chunk = chunk
         self.bytes_sent = 0
         self._stop = threading.Event()
         owner = self
@@ -94,17 +100,16 @@ class SlowPackageServer:
                 pass
 
             def do_GET(self):
-                owner.requests.append(self.path)
                 self.send_response(200)
                 self.send_header("Content-Type", "application/octet-stream")
-                self.send_header("Content-Length", str(size))
+                self.send_header("Content-Length", str(len(owner.package)))
                 self.end_headers()
-                sent = 0
                 try:
-                    while sent < size and not owner._stop.is_set():
-                        self.wfile.write(b"\0" * chunk)
+                    for at in range(0, len(owner.package), chunk):
+                        if owner._stop.is_set():
+                            break
+                        self.wfile.write(owner.package[at:at + chunk])
                         self.wfile.flush()
-                        sent += chunk
                         owner.bytes_sent += chunk
                         owner._stop.wait(interval)
                 except OSError:
@@ -182,6 +187,14 @@ class UpdateTest(e2e.TestCase):
                                  keys=keys))
         return package_path
 
+    def start_with_tray(self):
+        """Starts the AppImage bundle with a tray host watching; returns the app and its item."""
+        self.watcher = Watcher(self._testMethodName)
+        self.addCleanup(self.watcher.stop)
+        app = self.start_bundle()
+        registration = self.watcher.wait_for_registration(app.pid, timeout=30)
+        return app, TrayItem(registration["service"])
+
     def assert_nothing_installed(self, app):
         self.assertTrue(app.running(), app.stderr())
         e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=30)
@@ -225,6 +238,37 @@ class UpdateTest(e2e.TestCase):
         time.sleep(SETTLE_SECONDS)
 
         self.assert_nothing_installed(app)
+
+    def test_quit_during_a_slow_download_exits_with_zero_and_leaves_no_file(self):
+        server = SlowPackageServer()
+        self.addCleanup(server.close)
+        set_latest(body=manifest(server.url, sign(server.package, self.work),
+                                 keys=("linux-x86_64-appimage",)))
+
+        app, item = self.start_with_tray()
+        e2e.wait_until(lambda: server.bytes_sent >= 4 * server.chunk, timeout=60,
+                       message="the download to be under way")
+        item.click("Quit Tarnwell")
+
+        self.assertEqual(app.wait(timeout=20), 0, app.stderr())
+        self.assertLess(server.bytes_sent, len(server.package))  # it ended mid-body
+        self.assertEqual(os.listdir(self.tmpdir), [])
+        self.assertEqual(os.listdir(self.bundle_dir), ["Tarnwell.AppImage"])
+        self.assertEqual(file_digest(self.running_file), self.original_digest)
+
+    def test_a_slow_endpoint_does_not_hold_back_the_tray(self):
+        delay = 120
+        set_latest(status=204, delay=delay)
+        app, item = self.start_with_tray()
+        self.wait_for_path(ENDPOINT)
+        asked = time.time()
+
+        # The check is still waiting for its answer: the icon is there and its menu answers.
+        self.assertEqual([label for _, label, _ in item.menu_entries()],
+                         ["Open Tarnwell", "Quit Tarnwell"])
+        item.click("Quit Tarnwell")
+        self.assertEqual(app.wait(timeout=20), 0, app.stderr())
+        self.assertLess(time.time(), asked + delay)
 
     def check_install_and_restart(self, mounted):
         package = recording_package(self.record)
