@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -32,8 +33,18 @@ std::optional<std::filesystem::path> special(GUserDirectory which) {
   return from_glib(g_get_user_special_dir(which));
 }
 
+// The program file as it was when the process started: once an update has replaced the file,
+// /proc/self/exe names the old, deleted one.
+std::filesystem::path read_executable_path() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
 class GtkPlatform final : public Platform {
  public:
+  GtkPlatform() : executable_at_start_(read_executable_path()) {}
+
   Status init() override {
     MainLoop::instance().set_main_thread();
     if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialize gtk");
@@ -92,9 +103,10 @@ class GtkPlatform final : public Platform {
   }
 
   std::filesystem::path current_executable() const override {
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : path;
+    // Under the AppImage runtime the process runs from a mounted folder; the program file is the
+    // bundle that APPIMAGE names.
+    if (const char* bundle = std::getenv("APPIMAGE"); bundle && *bundle) return bundle;
+    return executable_at_start_;
   }
 
   std::vector<std::string> process_arguments() const override {
@@ -152,6 +164,7 @@ class GtkPlatform final : public Platform {
   }
 
  private:
+  const std::filesystem::path executable_at_start_;
   std::unique_ptr<TrayBackend> tray_;
 };
 
