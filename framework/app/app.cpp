@@ -93,6 +93,7 @@ void after_window_event(AppHandle app, const std::shared_ptr<Window>& window,
   {
     std::lock_guard lock(app.state().windows_mutex);
     app.state().windows.erase(window->label());
+    app.state().bridge_links.erase(window->label());
     last = app.state().windows.empty();
   }
   native.reset();  // destroys the native window, outside the lock
@@ -226,7 +227,8 @@ class PluginStoreDispatcher final : public acl::CommandDispatcher {
 // Connects every web view to the page bridge: set-up scripts, the call endpoint, the message route.
 void attach_page_bridge(AppHandle& app, const std::string& label, platform::WebViewHooks& hooks) {
   std::weak_ptr<AppState> weak_state = app.weak_state();
-  app.state().page_bridge->attach(
+  std::lock_guard lock(app.state().windows_mutex);
+  app.state().bridge_links[label] = app.state().page_bridge->attach(
       label, label, hooks, bridge::AttachOptions{},
       [weak_state, label]() -> platform::NativeWindow* {
         auto state = weak_state.lock();

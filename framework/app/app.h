@@ -50,6 +50,9 @@ class AppState {
   std::shared_ptr<acl::ProtocolRegistry> protocols;
   std::unique_ptr<acl::CommandDispatcher> dispatcher;
   std::shared_ptr<const acl::AccessCheck> access_check;
+  // Each web view's link to the bridge, kept for as long as the web view lives (the bridge itself
+  // only holds it weakly).
+  std::map<std::string, std::shared_ptr<bridge::WebViewLink>> bridge_links;
 
   std::mutex windows_mutex;
   std::map<std::string, std::shared_ptr<Window>> windows;
