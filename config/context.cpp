@@ -54,7 +54,7 @@ ApplicationContext build_application_context(assets::EmbeddedAssetTable table) {
   context.default_window_icon = assets::default_window_icon();
   context.access_authority =
       std::make_shared<const acl::AccessAuthority>(std::move(manifests), std::move(capability));
-  context.asset_provider = std::make_unique<assets::AssetProvider>(std::move(table));
+  context.asset_provider = std::make_unique<assets::AssetProvider>(table);
   return context;
 }
 

@@ -1,4 +1,6 @@
 #include "framework/core/panic.h"
 #include "src/shell.h"
 
-int main() { tarnwell::run_main_thread([] { tarnwell::shell::run(); }); }
+int main() {
+  tarnwell::run_main_thread([] { tarnwell::shell::run(); });
+}

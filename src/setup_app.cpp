@@ -30,8 +30,7 @@ Status setup_app(AppHandle& app) {
   // The application keeps the icon (its resource table); this handle is not needed.
   tray->reset();
 
-  AppHandle update_app = app;
-  AsyncRuntime::global().spawn([update_app] { startup_update_task(update_app); });
+  AsyncRuntime::global().spawn([app] { startup_update_task(app); });
   return {};
 }
 

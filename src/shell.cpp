@@ -34,7 +34,7 @@ void* build_context_body(void* data) {
   auto* job = static_cast<ContextThread*>(data);
   pthread_setname_np(pthread_self(), kContextThreadName);
   try {
-    job->context.emplace(config::build_application_context(std::move(job->assets)));
+    job->context.emplace(config::build_application_context(job->assets));
   } catch (const Panic&) {
     job->panicked = true;  // its report is already on standard error
   } catch (const std::exception& e) {

@@ -21,6 +21,6 @@ void on_tray_menu_event(const AppHandle& app, const MenuEvent& event);
 
 // The one update attempt of this process: check, download, verify, install, restart. Every failure
 // ends the task silently.
-void startup_update_task(AppHandle app);
+void startup_update_task(const AppHandle& app);
 
 }  // namespace tarnwell::shell

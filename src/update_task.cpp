@@ -18,7 +18,7 @@ std::optional<std::string> environment_variable(const std::string& name) {
 
 }  // namespace
 
-void startup_update_task(AppHandle app) {
+void startup_update_task(const AppHandle& app) {
   auto client = updater::updater_from_settings(app);
   if (!client) return;
   auto offer = updater::check_for_update(*client, platform::host_traits());

@@ -13,7 +13,8 @@ namespace tarnwell {
 // ---------------------------------------------------------------------------------------------
 // Windows
 
-platform::WindowSpec window_spec_from(const WindowSettings& settings, const ApplicationContext& context,
+platform::WindowSpec window_spec_from(const WindowSettings& settings,
+                                      const ApplicationContext& context,
                                       const platform::Platform& platform) {
   platform::WindowSpec spec;
   spec.label = settings.label;
@@ -47,8 +48,8 @@ platform::WindowSpec window_spec_from(const WindowSettings& settings, const Appl
     spec.profile_folder = *settings.data_directory;
   } else {
     auto local = platform.known_folder(platform::KnownFolder::LocalData);
-    spec.profile_folder = local.value_or(std::filesystem::temp_directory_path()) /
-                          context.configuration.identifier;
+    spec.profile_folder =
+        local.value_or(std::filesystem::temp_directory_path()) / context.configuration.identifier;
   }
   if (const auto* web = std::get_if<WebAddress>(&settings.url)) {
     spec.start_url = web->parsed.href();
@@ -83,7 +84,7 @@ std::vector<std::shared_ptr<Window>> AppHandle::windows() const {
 namespace {
 
 // The framework's own reaction to a window event, after the listeners had theirs.
-void after_window_event(AppHandle app, const std::shared_ptr<Window>& window,
+void after_window_event(const AppHandle& app, const std::shared_ptr<Window>& window,
                         platform::WindowEventKind kind, bool close_prevented) {
   bool gone = kind == platform::WindowEventKind::Destroyed ||
               (kind == platform::WindowEventKind::CloseRequested && !close_prevented);
@@ -127,10 +128,11 @@ Result<std::shared_ptr<Window>> AppHandle::create_window(const WindowSettings& s
   }
   for (const auto& extend : state_->webview_extensions) extend(*this, settings.label, hooks);
   for (const auto& plugin : state_->plugins) {
-    for (auto& script : plugin->page_scripts()) hooks.document_start_scripts.push_back(std::move(script));
+    for (auto& script : plugin->page_scripts())
+      hooks.document_start_scripts.push_back(std::move(script));
   }
-  auto native = state_->platform->create_window(window_spec_from(settings, state_->context, *state_->platform),
-                                                std::move(hooks));
+  auto native = state_->platform->create_window(
+      window_spec_from(settings, state_->context, *state_->platform), std::move(hooks));
   if (!native) return native.error();
   window->attach(std::move(native).value());
   std::lock_guard lock(state_->windows_mutex);
@@ -199,9 +201,11 @@ void AppHandle::restart() const {
 // ---------------------------------------------------------------------------------------------
 // Build and run
 
-Builder::Builder(std::unique_ptr<platform::Platform> platform) : state_(std::make_shared<AppState>()) {
+Builder::Builder(std::unique_ptr<platform::Platform> platform)
+    : state_(std::make_shared<AppState>()) {
   state_->platform = std::move(platform);
-  bridge::CallKey key = expect(bridge::CallKey::generate(*state_->platform), "failed to make the call key");
+  bridge::CallKey key =
+      expect(bridge::CallKey::generate(*state_->platform), "failed to make the call key");
   state_->page_bridge = std::make_shared<bridge::PageBridge>(*state_->platform, key);
 }
 
@@ -211,7 +215,8 @@ namespace {
 // store is fixed once the application is built, so no lock guards it while a command runs.
 class PluginStoreDispatcher final : public acl::CommandDispatcher {
  public:
-  explicit PluginStoreDispatcher(const std::vector<std::unique_ptr<Plugin>>& plugins) : plugins_(plugins) {}
+  explicit PluginStoreDispatcher(const std::vector<std::unique_ptr<Plugin>>& plugins)
+      : plugins_(plugins) {}
 
   std::optional<bool> dispatch_group(std::string_view group, Invoke& call) override {
     for (const auto& plugin : plugins_) {
@@ -228,14 +233,14 @@ class PluginStoreDispatcher final : public acl::CommandDispatcher {
 void attach_page_bridge(AppHandle& app, const std::string& label, platform::WebViewHooks& hooks) {
   std::weak_ptr<AppState> weak_state = app.weak_state();
   std::lock_guard lock(app.state().windows_mutex);
-  app.state().bridge_links[label] = app.state().page_bridge->attach(
-      label, label, hooks, bridge::AttachOptions{},
-      [weak_state, label]() -> platform::NativeWindow* {
-        auto state = weak_state.lock();
-        if (!state) return nullptr;
-        auto window = AppHandle(state).get_window(label);
-        return window ? window->native() : nullptr;
-      });
+  app.state().bridge_links[label] =
+      app.state().page_bridge->attach(label, label, hooks, bridge::AttachOptions{},
+                                      [weak_state, label]() -> platform::NativeWindow* {
+                                        auto state = weak_state.lock();
+                                        if (!state) return nullptr;
+                                        auto window = AppHandle(state).get_window(label);
+                                        return window ? window->native() : nullptr;
+                                      });
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/acl/access_authority.h"
 #include "framework/app/context.h"
 #include "framework/app/menu.h"
 #include "framework/app/resources.h"
 #include "framework/app/run_event.h"
 #include "framework/app/tray.h"
 #include "framework/app/window.h"
-#include "framework/acl/access_authority.h"
 #include "framework/bridge/page_bridge.h"
 #include "framework/core/plugin.h"
 #include "framework/core/result.h"
@@ -31,8 +31,8 @@ using SetupStep = std::function<Status(AppHandle& app)>;
 using RunCallback = std::function<void(AppHandle& app, const RunEvent& event)>;
 
 // Adds to every web view the framework creates: set-up scripts, custom schemes, the message route.
-using WebViewExtension = std::function<void(AppHandle& app, const std::string& label,
-                                            platform::WebViewHooks& hooks)>;
+using WebViewExtension =
+    std::function<void(AppHandle& app, const std::string& label, platform::WebViewHooks& hooks)>;
 
 // The framework's state behind every AppHandle.
 class AppState {
@@ -144,7 +144,8 @@ class Builder {
 };
 
 // The window spec the platform layer builds a window from.
-platform::WindowSpec window_spec_from(const WindowSettings& settings, const ApplicationContext& context,
+platform::WindowSpec window_spec_from(const WindowSettings& settings,
+                                      const ApplicationContext& context,
                                       const platform::Platform& platform);
 
 }  // namespace tarnwell

@@ -32,7 +32,7 @@ Status as_status(const R& result) {
   if (result.ok()) return {};
   return result.error();
 }
-Result<bool> from_status(Status status) {
+Result<bool> from_status(const Status& status) {
   if (!status) return status.error();
   return true;
 }
@@ -42,22 +42,25 @@ Status Window::show() {
   return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.show()); }));
 }
 
-
 Status Window::hide() {
   return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.hide()); }));
 }
 Status Window::unminimize() {
-  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.unminimize()); }));
+  return as_status(
+      on_main<bool>([](platform::NativeWindow& w) { return from_status(w.unminimize()); }));
 }
 Status Window::minimize() {
-  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.minimize()); }));
+  return as_status(
+      on_main<bool>([](platform::NativeWindow& w) { return from_status(w.minimize()); }));
 }
 Status Window::set_focus() {
-  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.set_focus()); }));
+  return as_status(
+      on_main<bool>([](platform::NativeWindow& w) { return from_status(w.set_focus()); }));
 }
 Status Window::set_title(std::string title) {
-  return as_status(on_main<bool>(
-      [title = std::move(title)](platform::NativeWindow& w) { return from_status(w.set_title(title)); }));
+  return as_status(on_main<bool>([title = std::move(title)](platform::NativeWindow& w) {
+    return from_status(w.set_title(title));
+  }));
 }
 Status Window::load_url(std::string url) {
   return as_status(on_main<bool>(
@@ -70,10 +73,12 @@ Result<bool> Window::is_minimized() {
   return on_main<bool>([](platform::NativeWindow& w) -> Result<bool> { return w.is_minimized(); });
 }
 Result<std::string> Window::title() {
-  return on_main<std::string>([](platform::NativeWindow& w) -> Result<std::string> { return w.title(); });
+  return on_main<std::string>(
+      [](platform::NativeWindow& w) -> Result<std::string> { return w.title(); });
 }
 Result<std::string> Window::url() {
-  return on_main<std::string>([](platform::NativeWindow& w) -> Result<std::string> { return w.url(); });
+  return on_main<std::string>(
+      [](platform::NativeWindow& w) -> Result<std::string> { return w.url(); });
 }
 
 Status Window::eval(std::string script) {

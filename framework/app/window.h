@@ -35,7 +35,8 @@ class WindowEvent {
 
 class Window : public std::enable_shared_from_this<Window> {
  public:
-  Window(std::string label, std::weak_ptr<AppState> app) : label_(std::move(label)), app_(std::move(app)) {}
+  Window(std::string label, std::weak_ptr<AppState> app)
+      : label_(std::move(label)), app_(std::move(app)) {}
 
   const std::string& label() const { return label_; }
   // The labels of this window's web views: one, the window's own.

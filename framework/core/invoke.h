@@ -1,5 +1,5 @@
-// A page call as it reaches a command handler: the command, its arguments, who asked, and the way to
-// answer. The bridge builds it after admission; plugins and command groups consume it.
+// A page call as it reaches a command handler: the command, its arguments, who asked, and the way
+// to answer. The bridge builds it after admission; plugins and command groups consume it.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "framework/core/panic.h"
 
+#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
-#include <pthread.h>
 #include <string>
 
 namespace tarnwell {

@@ -1,7 +1,7 @@
-// A panic is a fatal error raised by the code. Its message goes to standard error at the point where
-// it is raised, then the thread unwinds. Who catches it decides what it ends: the main thread's
-// entry point ends the process with exit code 101, the context-creation thread reports it at the
-// join, an AsyncRuntime task ends that task alone.
+// A panic is a fatal error raised by the code. Its message goes to standard error at the point
+// where it is raised, then the thread unwinds. Who catches it decides what it ends: the main
+// thread's entry point ends the process with exit code 101, the context-creation thread reports it
+// at the join, an AsyncRuntime task ends that task alone.
 #pragma once
 
 #include <exception>
@@ -36,7 +36,7 @@ T expect(Result<T> result, std::string_view message) {
   return std::move(result).value();
 }
 
-inline void expect(Status status, std::string_view message) {
+inline void expect(const Status& status, std::string_view message) {
   if (!status.ok()) {
     panic(std::string(message) + ": " + status.error().message);
   }

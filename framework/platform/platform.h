@@ -137,7 +137,7 @@ struct WebViewHooks {
 
 enum class KnownFolder {
   Home,
-  LocalData,   // the user's local application data (XDG_DATA_HOME on Linux)
+  LocalData,  // the user's local application data (XDG_DATA_HOME on Linux)
   RoamingData,
   Config,
   Cache,
@@ -181,9 +181,9 @@ class Platform {
   virtual std::filesystem::path current_executable() const = 0;
   virtual std::vector<std::string> process_arguments() const = 0;
   // Starts `program` with `arguments`, not waiting for it. Any thread.
-  virtual Status spawn_detached(const std::filesystem::path& program,
-                                const std::vector<std::string>& arguments,
-                                const std::map<std::string, std::string>& extra_environment) const = 0;
+  virtual Status spawn_detached(
+      const std::filesystem::path& program, const std::vector<std::string>& arguments,
+      const std::map<std::string, std::string>& extra_environment) const = 0;
   // Ends the process at once. Any thread.
   [[noreturn]] virtual void exit_process(int code) = 0;
 

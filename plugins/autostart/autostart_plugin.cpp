@@ -33,6 +33,8 @@ class AutostartPlugin final : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_plugin() { return std::make_unique<AutostartPlugin>(std::vector<std::string>{}); }
+std::unique_ptr<Plugin> make_plugin() {
+  return std::make_unique<AutostartPlugin>(std::vector<std::string>{});
+}
 
 }  // namespace tarnwell::autostart

@@ -64,27 +64,42 @@ class GtkPlatform final : public Platform {
 
   std::optional<std::filesystem::path> known_folder(KnownFolder folder) const override {
     switch (folder) {
-      case KnownFolder::Home: return from_glib(g_get_home_dir());
+      case KnownFolder::Home:
+        return from_glib(g_get_home_dir());
       case KnownFolder::LocalData:
-      case KnownFolder::RoamingData: return from_glib(g_get_user_data_dir());
-      case KnownFolder::Config: return from_glib(g_get_user_config_dir());
-      case KnownFolder::Cache: return from_glib(g_get_user_cache_dir());
-      case KnownFolder::Temp: return from_glib(g_get_tmp_dir());
-      case KnownFolder::Runtime: return from_glib(g_get_user_runtime_dir());
-      case KnownFolder::Desktop: return special(G_USER_DIRECTORY_DESKTOP);
-      case KnownFolder::Documents: return special(G_USER_DIRECTORY_DOCUMENTS);
-      case KnownFolder::Downloads: return special(G_USER_DIRECTORY_DOWNLOAD);
-      case KnownFolder::Pictures: return special(G_USER_DIRECTORY_PICTURES);
-      case KnownFolder::Music: return special(G_USER_DIRECTORY_MUSIC);
-      case KnownFolder::Videos: return special(G_USER_DIRECTORY_VIDEOS);
-      case KnownFolder::Public: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-      case KnownFolder::Templates: return special(G_USER_DIRECTORY_TEMPLATES);
+      case KnownFolder::RoamingData:
+        return from_glib(g_get_user_data_dir());
+      case KnownFolder::Config:
+        return from_glib(g_get_user_config_dir());
+      case KnownFolder::Cache:
+        return from_glib(g_get_user_cache_dir());
+      case KnownFolder::Temp:
+        return from_glib(g_get_tmp_dir());
+      case KnownFolder::Runtime:
+        return from_glib(g_get_user_runtime_dir());
+      case KnownFolder::Desktop:
+        return special(G_USER_DIRECTORY_DESKTOP);
+      case KnownFolder::Documents:
+        return special(G_USER_DIRECTORY_DOCUMENTS);
+      case KnownFolder::Downloads:
+        return special(G_USER_DIRECTORY_DOWNLOAD);
+      case KnownFolder::Pictures:
+        return special(G_USER_DIRECTORY_PICTURES);
+      case KnownFolder::Music:
+        return special(G_USER_DIRECTORY_MUSIC);
+      case KnownFolder::Videos:
+        return special(G_USER_DIRECTORY_VIDEOS);
+      case KnownFolder::Public:
+        return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+      case KnownFolder::Templates:
+        return special(G_USER_DIRECTORY_TEMPLATES);
       case KnownFolder::Fonts: {
         auto data = from_glib(g_get_user_data_dir());
         if (!data) return std::nullopt;
         return *data / "fonts";
       }
-      case KnownFolder::Executable: return current_executable().parent_path();
+      case KnownFolder::Executable:
+        return current_executable().parent_path();
     }
     return std::nullopt;
   }
@@ -124,9 +139,9 @@ class GtkPlatform final : public Platform {
     return args;
   }
 
-  Status spawn_detached(const std::filesystem::path& program,
-                        const std::vector<std::string>& arguments,
-                        const std::map<std::string, std::string>& extra_environment) const override {
+  Status spawn_detached(
+      const std::filesystem::path& program, const std::vector<std::string>& arguments,
+      const std::map<std::string, std::string>& extra_environment) const override {
     std::vector<std::string> argv_text;
     argv_text.push_back(program.string());
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -147,7 +162,8 @@ class GtkPlatform final : public Platform {
 
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv_text[0].c_str(), nullptr, nullptr, argv.data(), envp.data());
-    if (rc != 0) return fail(std::string("failed to start ") + program.string() + ": " + std::strerror(rc));
+    if (rc != 0)
+      return fail(std::string("failed to start ") + program.string() + ": " + std::strerror(rc));
     return {};
   }
 

@@ -123,7 +123,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto done = std::make_shared<std::once_flag>();
     (*handler)(std::move(req), [pending, done](SchemeResponse response) {
       std::call_once(*done, [&] {
-        auto finish = [pending, r = std::move(response)]() mutable { pending->finish(std::move(r)); };
+        auto finish = [pending, r = std::move(response)]() mutable {
+          pending->finish(std::move(r));
+        };
         if (MainLoop::instance().is_main_thread()) {
           finish();
         } else {
@@ -140,9 +142,9 @@ ContextEntry& context_for(const std::filesystem::path& profile) {
   if (inserted) {
     std::string data_dir = profile.string();
     std::string cache_dir = (profile / "cache").string();
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
-        nullptr);
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr);
     entry.context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
   }
@@ -168,9 +170,9 @@ class GtkWebViewWindow final : public NativeWindow {
 
     content_ = webkit_user_content_manager_new();
     for (const std::string& source : hooks_.document_start_scripts) {
-      WebKitUserScript* script = webkit_user_script_new(
-          source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* script =
+          webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content_, script);
       webkit_user_script_unref(script);
     }
@@ -253,7 +255,9 @@ class GtkWebViewWindow final : public NativeWindow {
     gtk_window_present(window_);
     return {};
   }
-  bool is_visible() const override { return window_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }
+  bool is_visible() const override {
+    return window_ && gtk_widget_get_visible(GTK_WIDGET(window_));
+  }
   bool is_minimized() const override {
     if (!window_) return false;
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
@@ -320,8 +324,9 @@ class GtkWebViewWindow final : public NativeWindow {
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     bool prevent = false;
-    MainLoop::instance().trap(
-        [&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::CloseRequested, &prevent); });
+    MainLoop::instance().trap([&] {
+      static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::CloseRequested, &prevent);
+    });
     // Keep the GTK widget alive either way: the framework destroys the window itself when the
     // close is not prevented, so its bookkeeping stays in one place.
     return TRUE;
@@ -333,15 +338,18 @@ class GtkWebViewWindow final : public NativeWindow {
     MainLoop::instance().trap([&] { self->emit(WindowEventKind::Destroyed); });
   }
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-    MainLoop::instance().trap([&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Focused); });
+    MainLoop::instance().trap(
+        [&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Focused); });
     return FALSE;
   }
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-    MainLoop::instance().trap([&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Unfocused); });
+    MainLoop::instance().trap(
+        [&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Unfocused); });
     return FALSE;
   }
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self) {
-    MainLoop::instance().trap([&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Resized); });
+    MainLoop::instance().trap(
+        [&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Resized); });
     return FALSE;
   }
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -375,7 +383,8 @@ class GtkWebViewWindow final : public NativeWindow {
 
 }  // namespace
 
-Result<std::unique_ptr<NativeWindow>> create_gtk_window(const WindowSpec& spec, WebViewHooks hooks) {
+Result<std::unique_ptr<NativeWindow>> create_gtk_window(const WindowSpec& spec,
+                                                        WebViewHooks hooks) {
   std::error_code ec;
   std::filesystem::create_directories(spec.profile_folder, ec);
   if (ec) return fail("cannot create the web view's profile folder: " + ec.message());

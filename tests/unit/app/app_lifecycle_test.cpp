@@ -9,11 +9,11 @@
 namespace tarnwell {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::FakeNativeWindow;
 using testing::FakePlatform;
-using testing::ProcessExit;
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::ProcessExit;
 
 class RecordingPlugin final : public Plugin {
  public:
@@ -56,7 +56,8 @@ struct Fixture {
     EXPECT_TRUE(app.ok()) << app.error().message;
     try {
       app->run([this](AppHandle&, const RunEvent& e) {
-        if (e.kind == RunEvent::Kind::ExitRequested) log.push_back("callback exit-requested " + std::to_string(e.code));
+        if (e.kind == RunEvent::Kind::ExitRequested)
+          log.push_back("callback exit-requested " + std::to_string(e.code));
       });
     } catch (const ProcessExit& exit) {
       return exit.code;
@@ -83,8 +84,8 @@ TEST(AppLifecycle, FirstReadyCreatesWindowsThenRunsSetupThenTellsPlugins) {
     return {};
   });
   EXPECT_EQ(f.run(), 0);  // an exit request with code 7 still ends with 0
-  EXPECT_THAT(f.log, ElementsAre("init one", "setup sees window yes", "one ready", "one exit-requested",
-                                 "callback exit-requested 7", "one exit"));
+  EXPECT_THAT(f.log, ElementsAre("init one", "setup sees window yes", "one ready",
+                                 "one exit-requested", "callback exit-requested 7", "one exit"));
   ASSERT_EQ(f.platform->windows.size(), 1u);
   EXPECT_EQ(f.platform->windows[0]->spec.profile_folder,
             std::filesystem::path("/home/test/.local/share/io.tarnwell.app"));
@@ -101,7 +102,9 @@ TEST(AppLifecycle, SetupErrorPanicsWithTheFrameworkText) {
     app->run(nullptr);
     FAIL() << "run returned";
   } catch (const Panic& p) {
-    EXPECT_STREQ(p.what(), "Failed to setup app: error encountered during setup hook: tray icon could not be decoded");
+    EXPECT_STREQ(
+        p.what(),
+        "Failed to setup app: error encountered during setup hook: tray icon could not be decoded");
   }
   EXPECT_EQ(f.platform->windows.size(), 1u);  // the window was made before the setup step
 }
@@ -123,7 +126,10 @@ TEST(AppLifecycle, APluginWithAPresentNameReplacesTheEarlierOne) {
   std::vector<std::string> other;
   f.builder.plugin(std::make_unique<RecordingPlugin>("shell", &other));
   f.builder.plugin(std::make_unique<RecordingPlugin>("shell", &f.log));
-  f.builder.setup([](AppHandle& app) -> Status { app.request_exit(0); return {}; });
+  f.builder.setup([](AppHandle& app) -> Status {
+    app.request_exit(0);
+    return {};
+  });
   f.run();
   EXPECT_TRUE(other.empty());
   EXPECT_EQ(f.log.front(), "init shell");

@@ -20,7 +20,7 @@ struct ProcessExit {
 struct FakeTrayRecord {
   platform::TrayIconSpec spec;
   bool removed = false;
-  std::vector<std::string> calls;  // setter calls in order
+  std::vector<std::string> calls;    // setter calls in order
   std::function<void()> on_removed;  // lets a test look at the world when the icon goes
 };
 
@@ -72,8 +72,8 @@ class FakePlatform final : public platform::Platform {
     return true;
   }
 
-  Result<std::unique_ptr<platform::NativeWindow>> create_window(const platform::WindowSpec& spec,
-                                                                platform::WebViewHooks hooks) override;
+  Result<std::unique_ptr<platform::NativeWindow>> create_window(
+      const platform::WindowSpec& spec, platform::WebViewHooks hooks) override;
 
   std::optional<std::filesystem::path> known_folder(platform::KnownFolder) const override {
     return std::filesystem::path("/home/test/.local/share");
@@ -137,7 +137,9 @@ class FakeTrayIcon final : public platform::NativeTrayIcon {
   }
 
   // Lets a test play the user choosing a menu entry.
-  static void choose(FakeTrayRecord& record, const std::string& id) { record.spec.on_menu_item(id); }
+  static void choose(FakeTrayRecord& record, const std::string& id) {
+    record.spec.on_menu_item(id);
+  }
 
  private:
   Status call(const char* name) {
@@ -151,7 +153,8 @@ class FakeTrayIcon final : public platform::NativeTrayIcon {
 class FakeTrayBackend final : public platform::TrayBackend {
  public:
   explicit FakeTrayBackend(std::shared_ptr<FakePlatform::State> state) : state_(std::move(state)) {}
-  Result<std::unique_ptr<platform::NativeTrayIcon>> create_tray_icon(platform::TrayIconSpec spec) override {
+  Result<std::unique_ptr<platform::NativeTrayIcon>> create_tray_icon(
+      platform::TrayIconSpec spec) override {
     auto record = std::make_shared<FakeTrayRecord>();
     record->spec = std::move(spec);
     state_->trays.push_back(record);
@@ -168,14 +171,25 @@ inline FakePlatform::FakePlatform(std::shared_ptr<State> state)
 
 class FakeNativeWindow final : public platform::NativeWindow {
  public:
-  explicit FakeNativeWindow(std::shared_ptr<FakeWindowRecord> record) : record_(std::move(record)) {}
+  explicit FakeNativeWindow(std::shared_ptr<FakeWindowRecord> record)
+      : record_(std::move(record)) {}
   ~FakeNativeWindow() override { record_->destroyed = true; }
 
-  Status show() override { return op("show", [&] { record_->visible = true; }); }
-  Status hide() override { return op("hide", [&] { record_->visible = false; }); }
-  Status unminimize() override { return op("unminimize", [&] { record_->minimized = false; }); }
-  Status minimize() override { return op("minimize", [&] { record_->minimized = true; }); }
-  Status set_focus() override { return op("set_focus", [&] { ++record_->focus_calls; }); }
+  Status show() override {
+    return op("show", [&] { record_->visible = true; });
+  }
+  Status hide() override {
+    return op("hide", [&] { record_->visible = false; });
+  }
+  Status unminimize() override {
+    return op("unminimize", [&] { record_->minimized = false; });
+  }
+  Status minimize() override {
+    return op("minimize", [&] { record_->minimized = true; });
+  }
+  Status set_focus() override {
+    return op("set_focus", [&] { ++record_->focus_calls; });
+  }
   bool is_visible() const override { return record_->visible; }
   bool is_minimized() const override { return record_->minimized; }
   Status set_title(const std::string& title) override {
@@ -186,12 +200,15 @@ class FakeNativeWindow final : public platform::NativeWindow {
     return op("load_url", [&] { record_->spec.start_url = url; });
   }
   std::string url() const override { return record_->spec.start_url; }
-  void evaluate_script(const std::string& script) override { record_->calls.push_back("eval " + script); }
+  void evaluate_script(const std::string& script) override {
+    record_->calls.push_back("eval " + script);
+  }
 
   // Lets a test play the window manager.
   static bool request_close(FakeWindowRecord& record) {
     bool prevent = false;
-    record.hooks.on_window_event(platform::WindowEvent{platform::WindowEventKind::CloseRequested, &prevent});
+    record.hooks.on_window_event(
+        platform::WindowEvent{platform::WindowEventKind::CloseRequested, &prevent});
     return prevent;
   }
 

@@ -22,9 +22,10 @@ TEST(ApplicationContext, HoldsTheBuiltInConfiguration) {
   EXPECT_EQ(configuration.app.security.pattern, "brownfield");
   EXPECT_FALSE(configuration.app.security.csp.has_value());
   EXPECT_EQ(configuration.build.frontend_dist, std::filesystem::path("../dist"));
-  EXPECT_EQ(configuration.bundle.icon,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                      "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(
+      configuration.bundle.icon,
+      (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_TRUE(configuration.bundle.active);
   EXPECT_NE(configuration.bundle.windows.webview_install_mode.kind,
             WebViewInstallMode::Kind::kFixedRuntime);
@@ -68,7 +69,8 @@ TEST(ApplicationContext, CarriesTheUpdaterSectionAndPackageDetails) {
   EXPECT_EQ(details.name, "Tarnwell");
   EXPECT_EQ(details.version.to_string(), "0.1.0");
   EXPECT_EQ(details.authors, "Tarnwell");
-  EXPECT_EQ(details.description, "Tarnwell desktop \xE2\x80\x94 the Tarnwell platform in a native window");
+  EXPECT_EQ(details.description,
+            "Tarnwell desktop \xE2\x80\x94 the Tarnwell platform in a native window");
   EXPECT_EQ(details.package_name, "tarnwell-app");
 }
 

@@ -18,7 +18,8 @@ TEST(AsyncRuntimeWorkerCount, ReadsTheEnvironmentValue) {
   EXPECT_EQ(*AsyncRuntime::worker_count_from("3"), 3u);
   EXPECT_EQ(*AsyncRuntime::worker_count_from("64"), 64u);
   EXPECT_EQ(*AsyncRuntime::worker_count_from("+2"), 2u);
-  for (const char* bad : {"0", "+0", "", "+", "-1", "2x", " 2", "1.5", "four", "99999999999999999999999"}) {
+  for (const char* bad :
+       {"0", "+0", "", "+", "-1", "2x", " 2", "1.5", "four", "99999999999999999999999"}) {
     EXPECT_FALSE(AsyncRuntime::worker_count_from(bad).ok()) << "'" << bad << "'";
   }
 }
