@@ -7,18 +7,19 @@
 namespace tarnwell {
 
 // Runs `op(native)` on the main thread: at once when called there, otherwise posted and awaited.
-template <class T, class F>
-Result<T> Window::on_main(F&& op) {
+// `R` is what the operation gives: a Status or a Result.
+template <class R, class F>
+R Window::on_main(F&& op) {
   auto app = app_.lock();
   if (!app) return fail("the application is gone");
   auto self = shared_from_this();
-  auto call = [self, op = std::forward<F>(op)]() -> Result<T> {
+  auto call = [self, op = std::forward<F>(op)]() -> R {
     platform::NativeWindow* native = self->native();
     if (!native) return fail("window not found");
     return op(*native);
   };
   if (app->platform->is_main_thread()) return call();
-  auto promise = std::make_shared<std::promise<Result<T>>>();
+  auto promise = std::make_shared<std::promise<R>>();
   auto future = promise->get_future();
   if (!app->platform->post_to_main_thread([promise, call] { promise->set_value(call()); })) {
     return fail("failed to run on the main thread: the event loop is gone");
@@ -26,58 +27,43 @@ Result<T> Window::on_main(F&& op) {
   return future.get();
 }
 
-namespace {
-template <class R>
-Status as_status(const R& result) {
-  if (result.ok()) return {};
-  return result.error();
-}
-Result<bool> from_status(const Status& status) {
-  if (!status) return status.error();
-  return true;
-}
-}  // namespace
-
 Status Window::show() {
-  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.show()); }));
+  return on_main<Status>([](platform::NativeWindow& w) { return w.show(); });
 }
-
 Status Window::hide() {
-  return as_status(on_main<bool>([](platform::NativeWindow& w) { return from_status(w.hide()); }));
+  return on_main<Status>([](platform::NativeWindow& w) { return w.hide(); });
 }
 Status Window::unminimize() {
-  return as_status(
-      on_main<bool>([](platform::NativeWindow& w) { return from_status(w.unminimize()); }));
+  return on_main<Status>([](platform::NativeWindow& w) { return w.unminimize(); });
 }
 Status Window::minimize() {
-  return as_status(
-      on_main<bool>([](platform::NativeWindow& w) { return from_status(w.minimize()); }));
+  return on_main<Status>([](platform::NativeWindow& w) { return w.minimize(); });
 }
 Status Window::set_focus() {
-  return as_status(
-      on_main<bool>([](platform::NativeWindow& w) { return from_status(w.set_focus()); }));
+  return on_main<Status>([](platform::NativeWindow& w) { return w.set_focus(); });
 }
 Status Window::set_title(std::string title) {
-  return as_status(on_main<bool>([title = std::move(title)](platform::NativeWindow& w) {
-    return from_status(w.set_title(title));
-  }));
+  return on_main<Status>(
+      [title = std::move(title)](platform::NativeWindow& w) { return w.set_title(title); });
 }
 Status Window::load_url(std::string url) {
-  return as_status(on_main<bool>(
-      [url = std::move(url)](platform::NativeWindow& w) { return from_status(w.load_url(url)); }));
+  return on_main<Status>(
+      [url = std::move(url)](platform::NativeWindow& w) { return w.load_url(url); });
 }
 Result<bool> Window::is_visible() {
-  return on_main<bool>([](platform::NativeWindow& w) -> Result<bool> { return w.is_visible(); });
+  return on_main<Result<bool>>(
+      [](platform::NativeWindow& w) -> Result<bool> { return w.is_visible(); });
 }
 Result<bool> Window::is_minimized() {
-  return on_main<bool>([](platform::NativeWindow& w) -> Result<bool> { return w.is_minimized(); });
+  return on_main<Result<bool>>(
+      [](platform::NativeWindow& w) -> Result<bool> { return w.is_minimized(); });
 }
 Result<std::string> Window::title() {
-  return on_main<std::string>(
+  return on_main<Result<std::string>>(
       [](platform::NativeWindow& w) -> Result<std::string> { return w.title(); });
 }
 Result<std::string> Window::url() {
-  return on_main<std::string>(
+  return on_main<Result<std::string>>(
       [](platform::NativeWindow& w) -> Result<std::string> { return w.url(); });
 }
 

@@ -62,8 +62,8 @@ class Window : public std::enable_shared_from_this<Window> {
   std::unique_ptr<platform::NativeWindow> detach() { return std::move(native_); }
 
  private:
-  template <class T, class F>
-  Result<T> on_main(F&& op);
+  template <class R, class F>
+  R on_main(F&& op);
 
   std::string label_;
   std::weak_ptr<AppState> app_;
