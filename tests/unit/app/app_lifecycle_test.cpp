@@ -5,10 +5,12 @@
 #include "framework/app/app.h"
 #include "framework/core/panic.h"
 #include "tests/unit/app/fake_platform.h"
+#include "tests/unit/app/test_context.h"
 
 namespace tarnwell {
 namespace {
 
+using testing::context_with_main_window;
 using ::testing::ElementsAre;
 using testing::FakeNativeWindow;
 using testing::FakePlatform;
@@ -34,16 +36,6 @@ class RecordingPlugin final : public Plugin {
   std::vector<std::string>* log_;
   Status init_result_;
 };
-
-ApplicationContext context_with_main_window() {
-  ApplicationContext context;
-  context.configuration.identifier = "io.tarnwell.app";
-  WindowSettings main;
-  main.label = "main";
-  main.title = "Tarnwell";
-  context.configuration.app.windows.push_back(main);
-  return context;
-}
 
 struct Fixture {
   std::shared_ptr<FakePlatform::State> platform = std::make_shared<FakePlatform::State>();

@@ -6,27 +6,18 @@
 #include "framework/app/app.h"
 #include "src/shell.h"
 #include "tests/unit/app/fake_platform.h"
+#include "tests/unit/app/test_context.h"
 
 namespace tarnwell {
 namespace {
 
+using testing::context_with_windows;
 using ::testing::ElementsAre;
 using testing::FakePlatform;
 using testing::FakeTrayIcon;
 using testing::FakeWindowRecord;
 using ::testing::IsEmpty;
 using testing::ProcessExit;
-
-ApplicationContext context_with_windows(std::vector<std::string> labels) {
-  ApplicationContext context;
-  context.configuration.identifier = "io.tarnwell.app";
-  for (auto& label : labels) {
-    WindowSettings settings;
-    settings.label = label;
-    context.configuration.app.windows.push_back(settings);
-  }
-  return context;
-}
 
 struct Fixture {
   std::shared_ptr<FakePlatform::State> platform = std::make_shared<FakePlatform::State>();

@@ -7,10 +7,12 @@
 #include "framework/app/resources.h"
 #include "framework/app/tray.h"
 #include "tests/unit/app/fake_platform.h"
+#include "tests/unit/app/test_context.h"
 
 namespace tarnwell {
 namespace {
 
+using testing::context_with_main_window;
 using ::testing::ElementsAre;
 using testing::FakePlatform;
 using testing::FakeTrayIcon;
@@ -70,16 +72,6 @@ TEST(ResourceTable, ClearReleasesEveryObjectOutsideTheLock) {
 
 // ---------------------------------------------------------------------------------------------
 // The application on the fake platform
-
-ApplicationContext context_with_main_window() {
-  ApplicationContext context;
-  context.configuration.identifier = "io.tarnwell.app";
-  WindowSettings main;
-  main.label = "main";
-  main.title = "Tarnwell";
-  context.configuration.app.windows.push_back(main);
-  return context;
-}
 
 struct Fixture {
   std::shared_ptr<FakePlatform::State> platform = std::make_shared<FakePlatform::State>();
