@@ -83,6 +83,12 @@ std::vector<std::shared_ptr<Window>> AppHandle::windows() const {
 
 namespace {
 
+// Starts the program file again with the arguments this process was given; a failure to start
+// it goes unreported, as the process ends right after either way.
+void start_again(platform::Platform& platform) {
+  (void)platform.spawn_detached(platform.current_executable(), platform.process_arguments(), {});
+}
+
 // The framework's own reaction to a window event, after the listeners had theirs.
 void after_window_event(const AppHandle& app, const std::shared_ptr<Window>& window,
                         platform::WindowEventKind kind, bool close_prevented) {
@@ -186,8 +192,7 @@ void AppHandle::pre_exit_cleanup() const {
 void AppHandle::restart() const {
   if (state_->platform->is_main_thread()) {
     pre_exit_cleanup();
-    (void)state_->platform->spawn_detached(state_->platform->current_executable(),
-                                           state_->platform->process_arguments(), {});
+    start_again(*state_->platform);
     state_->platform->exit_process(0);
     std::abort();  // exit_process does not return
   }
@@ -334,8 +339,7 @@ void App::run(RunCallback callback) {
   handle_.emit_run_event(RunEvent{RunEvent::Kind::Exit, code});
   handle_.pre_exit_cleanup();
   if (state.restart_requested) {
-    (void)state.platform->spawn_detached(state.platform->current_executable(),
-                                         state.platform->process_arguments(), {});
+    start_again(*state.platform);
   }
   state.platform->exit_process(code);
   std::abort();  // exit_process does not return

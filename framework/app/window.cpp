@@ -70,18 +70,9 @@ Result<std::string> Window::url() {
 Status Window::eval(std::string script) {
   auto app = app_.lock();
   if (!app) return fail("the application is gone");
-  auto self = shared_from_this();
-  auto run = [self, script = std::move(script)] {
+  return AppHandle(app).run_on_main_thread([self = shared_from_this(), script = std::move(script)] {
     if (auto* native = self->native()) native->evaluate_script(script);
-  };
-  if (app->platform->is_main_thread()) {
-    run();
-    return {};
-  }
-  if (!app->platform->post_to_main_thread(std::move(run))) {
-    return fail("failed to run on the main thread: the event loop is gone");
-  }
-  return {};
+  });
 }
 
 }  // namespace tarnwell
