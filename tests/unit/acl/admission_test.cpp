@@ -169,7 +169,8 @@ TEST_F(AdmissionTest, CommandKeySplitting) {
                         {"plugin:window|title|x", true, "window", "title"},
                         {"plugin:|x", true, "", "x"},
                         {"plugin", false, "", "plugin"},
-                        {"version", false, "", "version"}};
+                        {"Plugin:window|title", false, "", "Plugin:window|title"},
+                        {"toolkit_version", false, "", "toolkit_version"}};
   for (const Case& c : cases) {
     CommandKeyParts parts = split_command_key(c.key);
     EXPECT_EQ(parts.group_call, c.group_call) << c.key;
