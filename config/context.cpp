@@ -1,7 +1,7 @@
 #include "config/context.h"
 
+#include "config/access/built_in.h"
 #include "config_data.h"  // generated from app.json
-#include "framework/acl/built_in.h"
 #include "framework/assets/default_window_icon.h"
 #include "framework/assets/embedded_dist.h"
 #include "framework/core/panic.h"
@@ -49,8 +49,8 @@ ApplicationContext build_application_context(assets::EmbeddedAssetTable table) {
 
   context.package_details = make_package_details(std::string(gen::kProductName),
                                                  unwrap(parse_semver(std::string(gen::kVersion))));
-  auto manifests = acl::build_permission_manifests();
-  auto capability = acl::build_resolved_capability();
+  auto manifests = build_permission_manifests();
+  auto capability = build_resolved_capability();
   context.default_window_icon = assets::default_window_icon();
   context.access_authority =
       std::make_shared<const acl::AccessAuthority>(std::move(manifests), std::move(capability));

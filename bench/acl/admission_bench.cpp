@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "config/access/built_in.h"
 #include "framework/acl/access_authority.h"
-#include "framework/acl/built_in.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ using namespace tarnwell::acl;
 
 struct Fixture {
   Fixture()
-      : authority(std::make_shared<AccessAuthority>(build_permission_manifests(),
-                                                    build_resolved_capability())),
+      : authority(std::make_shared<AccessAuthority>(tarnwell::config::build_permission_manifests(),
+                                                    tarnwell::config::build_resolved_capability())),
         protocols(std::make_shared<ProtocolRegistry>()),
         check(authority, protocols, LocalPageRules{}, dispatcher) {
     protocols->add("tarnwell");

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/bridge/admission.h"
 #include "framework/bridge/http_text.h"
 #include "framework/bridge/page_bridge.h"
 #include "framework/bridge/post_route.h"
 #include "framework/bridge/webview_link.h"
 #include "framework/platform/platform.h"
+#include "tests/support/key_check_admission.h"
 
 using namespace tarnwell;
 using Clock = std::chrono::steady_clock;
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   std::vector<Clock::time_point> arrivals;
   arrivals.reserve(100000);
 
-  page_bridge.set_admission(bridge::key_check_admission(*key, [&](Invoke call) {
+  page_bridge.set_admission(bridge::testing::key_check_admission(*key, [&](Invoke call) {
     if (call.command == "noop") {
       arrivals.push_back(Clock::now());
       call.respond(InvokeReply::success(nlohmann::json(nullptr)));

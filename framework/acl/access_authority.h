@@ -8,7 +8,7 @@
 //   acl::AccessCheck check(authority, protocols, dispatcher);           // once
 //   ...
 //   acl::CallToAdmit call{request.command, request.origin, window_label, webview_label,
-//                         [&] { return check_call_key(key, request); }};
+//                         [&] { return check_call_key(key, request.call_key); }};
 //   check.run(call, make_invoke(std::move(request), std::move(respond)));
 //
 // run() answers refusals and not-found calls through the Invoke's responder, drops a call whose

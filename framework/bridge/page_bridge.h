@@ -4,7 +4,7 @@
 // Wiring, on the main thread:
 //   auto key = CallKey::generate(platform);                  // once, before any web view
 //   PageBridge bridge(platform, *key);
-//   bridge.set_admission(key_check_admission(*key, dispatch));  // or the full admission
+//   bridge.set_admission(access_check_admission(*key, check));
 //   WebViewHooks hooks;
 //   auto link = bridge.attach("main", "main", hooks, {}, find_native_window);
 //   ... append the groups' page scripts and the global scripts to hooks.document_start_scripts

@@ -1,6 +1,7 @@
 // A small program for the bridge's end-to-end test: one real WebKitGTK window with the page
-// bridge, the interim key-check admission and a test command group. It loads the address given as
-// its argument and prints one line per call it receives ("route post ..." or "route message").
+// bridge, the test support's key-check admission and a test command group. It loads the address
+// given as its argument and prints one line per call it receives ("route post ..." or
+// "route message").
 //
 // Test commands ("plugin:test|..."): echo (answers its arguments), big (a 100,000-byte object),
 // bytes (a 3000-byte byte reply), park (parks an object and answers its data id), channel (sends
@@ -12,13 +13,13 @@
 #include <iostream>
 #include <string>
 
-#include "framework/bridge/admission.h"
 #include "framework/bridge/http_text.h"
 #include "framework/bridge/page_bridge.h"
 #include "framework/bridge/post_route.h"
 #include "framework/bridge/webview_link.h"
 #include "framework/page/page_scripts.h"
 #include "framework/platform/platform.h"
+#include "tests/support/key_check_admission.h"
 
 using namespace tarnwell;
 
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Plugin> channel_group = page_bridge.make_channel_group();
   platform::Platform& loop = *host;
 
-  page_bridge.set_admission(bridge::key_check_admission(*key, [&](Invoke call) {
+  page_bridge.set_admission(bridge::testing::key_check_admission(*key, [&](Invoke call) {
     if (call.plugin == "__bridge_channel__") {
       if (!channel_group->handle_call(call)) call.respond(InvokeReply::failure("no such command"));
       return;

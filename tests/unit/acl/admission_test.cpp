@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/access/built_in.h"
 #include "framework/acl/access_authority.h"
-#include "framework/acl/built_in.h"
 #include "framework/acl/capability_resolver.h"
 
 namespace tarnwell::acl {
@@ -29,8 +29,8 @@ class Recorder : public CommandDispatcher {
 class AdmissionTest : public testing::Test {
  protected:
   AdmissionTest()
-      : authority_(std::make_shared<AccessAuthority>(build_permission_manifests(),
-                                                     build_resolved_capability())),
+      : authority_(std::make_shared<AccessAuthority>(config::build_permission_manifests(),
+                                                     config::build_resolved_capability())),
         protocols_(std::make_shared<ProtocolRegistry>()) {
     protocols_->add("tarnwell");
     protocols_->add("ipc");
@@ -169,7 +169,8 @@ TEST_F(AdmissionTest, CommandKeySplitting) {
                         {"plugin:window|title|x", true, "window", "title"},
                         {"plugin:|x", true, "", "x"},
                         {"plugin", false, "", "plugin"},
-                        {"version", false, "", "version"}};
+                        {"Plugin:window|title", false, "", "Plugin:window|title"},
+                        {"toolkit_version", false, "", "toolkit_version"}};
   for (const Case& c : cases) {
     CommandKeyParts parts = split_command_key(c.key);
     EXPECT_EQ(parts.group_call, c.group_call) << c.key;

@@ -7,14 +7,14 @@
 #include <map>
 #include <string>
 
-#include "framework/acl/built_in.h"
+#include "config/access/built_in.h"
 #include "framework/acl/capability_resolver.h"
 
 namespace tarnwell::acl {
 namespace {
 
 TEST(CapabilityTest, OneHundredNineKeysWithThreeGrantsEach) {
-  ResolvedCapability capability = build_resolved_capability();
+  ResolvedCapability capability = config::build_resolved_capability();
   EXPECT_EQ(capability.allowed_commands.size(), 109u);
   EXPECT_TRUE(capability.denied_commands.empty());
   EXPECT_TRUE(capability.command_scopes.empty());
@@ -37,7 +37,7 @@ TEST(CapabilityTest, OneHundredNineKeysWithThreeGrantsEach) {
 }
 
 TEST(CapabilityTest, GrantedKeysPerGroup) {
-  ResolvedCapability capability = build_resolved_capability();
+  ResolvedCapability capability = config::build_resolved_capability();
   std::map<std::string, int> per_group;
   for (const auto& [key, grants] : capability.allowed_commands) {
     ASSERT_EQ(key.rfind("plugin:", 0), 0u);
@@ -69,14 +69,14 @@ TEST(CapabilityTest, GrantedKeysPerGroup) {
 
 TEST(CapabilityTest, StoredKeysAreInByteOrder) {
   std::string previous;
-  for (std::string_view key : kMainCapability.allowed_keys) {
+  for (std::string_view key : config::kMainCapability.allowed_keys) {
     EXPECT_LT(previous, key);
     previous = key;
   }
 }
 
 TEST(CapabilityTest, CopiesOfAGrantShareOneCompiledPattern) {
-  ResolvedCapability capability = build_resolved_capability();
+  ResolvedCapability capability = config::build_resolved_capability();
   const CommandGrant& grant = capability.allowed_commands.at("plugin:app|name")[1];
   CommandGrant copy = grant;
   EXPECT_EQ(&std::get<RemoteOriginPattern>(copy.origin).pattern(),
@@ -97,7 +97,7 @@ CapabilityDocument document_with(std::vector<std::string> permissions) {
 }
 
 TEST(CapabilityResolverTest, ResolvesThroughDefaultSets) {
-  std::map<std::string, PermissionManifest> manifests = build_permission_manifests();
+  std::map<std::string, PermissionManifest> manifests = config::build_permission_manifests();
   Result<ResolvedGrants> grants = resolve_capability(
       document_with({"core:resources:default", "shell:allow-open", "shell:deny-kill"}), manifests);
   ASSERT_TRUE(grants.ok()) << grants.error().message;
@@ -107,7 +107,7 @@ TEST(CapabilityResolverTest, ResolvesThroughDefaultSets) {
 }
 
 TEST(CapabilityResolverTest, UnknownPermissionsFail) {
-  std::map<std::string, PermissionManifest> manifests = build_permission_manifests();
+  std::map<std::string, PermissionManifest> manifests = config::build_permission_manifests();
   for (const char* name :
        {"shell:allow-nothing", "nosuch:default", "allow-open", "core:nope:default", ":default"}) {
     Result<ResolvedGrants> grants = resolve_capability(document_with({name}), manifests);
@@ -147,7 +147,7 @@ TEST(CapabilityBuildStepTest, ToolFailsOnAnUnknownPermission) {
   const char* binary_dir = std::getenv("TARNWELL_BINARY_DIR");
   ASSERT_NE(binary_dir, nullptr);
   const std::filesystem::path tool =
-      std::filesystem::path(binary_dir) / "framework/acl/tarnwell_resolve_capability";
+      std::filesystem::path(binary_dir) / "config/access/tarnwell_resolve_capability";
   ASSERT_TRUE(std::filesystem::exists(tool));
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() /

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/acl/built_in.h"
+#include "config/access/built_in.h"
 
 namespace tarnwell::acl {
 namespace {
 
 TEST(ManifestsTest, FifteenManifestsInByteOrder) {
-  std::map<std::string, PermissionManifest> manifests = build_permission_manifests();
+  std::map<std::string, PermissionManifest> manifests = config::build_permission_manifests();
   std::vector<std::string> keys;
   for (const auto& [key, manifest] : manifests) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{
@@ -35,7 +35,7 @@ TEST(ManifestsTest, CountsPerManifest) {
                       {"core:window", 78, 156, 28}, {"notification", 16, 32, 16},
                       {"process", 2, 4, 2},         {"shell", 5, 10, 1},
                       {"updater", 4, 8, 4}};
-  std::map<std::string, PermissionManifest> manifests = build_permission_manifests();
+  std::map<std::string, PermissionManifest> manifests = config::build_permission_manifests();
   std::size_t commands = 0, entries = 0;
   for (const Row& row : rows) {
     const PermissionManifest& m = manifests.at(row.key);
@@ -61,7 +61,7 @@ TEST(ManifestsTest, CountsPerManifest) {
 }
 
 TEST(ManifestsTest, EveryEntryNamesOneCommandByTheNamingRule) {
-  for (const auto& [key, manifest] : build_permission_manifests()) {
+  for (const auto& [key, manifest] : config::build_permission_manifests()) {
     for (const auto& [id, entry] : manifest.permissions) {
       EXPECT_EQ(entry.identifier, id);
       EXPECT_FALSE(entry.version || entry.description || entry.scope_allowed ||
@@ -85,7 +85,7 @@ TEST(ManifestsTest, EveryEntryNamesOneCommandByTheNamingRule) {
 }
 
 TEST(ManifestsTest, NamingExamples) {
-  std::map<std::string, PermissionManifest> manifests = build_permission_manifests();
+  std::map<std::string, PermissionManifest> manifests = config::build_permission_manifests();
   const PermissionManifest& app = manifests.at("core:app");
   EXPECT_EQ(app.permissions.at("allow-supports-multiple-windows").allowed_commands,
             std::vector<std::string>{"supports_multiple_windows"});
@@ -111,14 +111,14 @@ TEST(ManifestsTest, NamingExamples) {
 }
 
 TEST(ManifestsTest, EntriesKeepAllowRunBeforeDenyRun) {
-  const PermissionManifest window = build_permission_manifests().at("core:window");
+  const PermissionManifest window = config::build_permission_manifests().at("core:window");
   auto it = window.permissions.begin();
   for (int i = 0; i < 78; ++i, ++it) EXPECT_EQ(it->first.rfind("allow-", 0), 0u) << it->first;
   for (int i = 0; i < 78; ++i, ++it) EXPECT_EQ(it->first.rfind("deny-", 0), 0u) << it->first;
 }
 
 TEST(ManifestsTest, CoreUmbrellaListsTheNineGroupDefaults) {
-  std::map<std::string, PermissionManifest> manifests = build_permission_manifests();
+  std::map<std::string, PermissionManifest> manifests = config::build_permission_manifests();
   const PermissionManifest& core = manifests.at("core");
   EXPECT_TRUE(core.permissions.empty());
   EXPECT_EQ(core.default_set->permissions,
@@ -132,7 +132,7 @@ TEST(ManifestsTest, CoreUmbrellaListsTheNineGroupDefaults) {
 }
 
 TEST(ManifestsTest, DefaultSetOrderIsKept) {
-  std::map<std::string, PermissionManifest> manifests = build_permission_manifests();
+  std::map<std::string, PermissionManifest> manifests = config::build_permission_manifests();
   EXPECT_EQ(manifests.at("autostart").default_set->permissions,
             (std::vector<std::string>{"allow-enable", "allow-disable", "allow-is-enabled"}));
   EXPECT_EQ(manifests.at("core:webview").default_set->permissions,

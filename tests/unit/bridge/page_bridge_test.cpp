@@ -1,12 +1,12 @@
 // The bridge wired to a web view's hooks, end to end on the native side: both routes into the
-// interim admission and back out through their responders.
+// key-check admission and back out through their responders.
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "framework/bridge/admission.h"
 #include "framework/bridge/page_bridge.h"
 #include "framework/bridge/webview_link.h"
+#include "tests/support/key_check_admission.h"
 #include "tests/unit/bridge/fake_platform.h"
 
 namespace tarnwell::bridge {
@@ -19,7 +19,7 @@ using platform::SchemeResponse;
 class PageBridgeTest : public ::testing::Test {
  protected:
   PageBridgeTest() : bridge(platform, CallKey::from_bytes({1, 2, 3}), platform::linux_traits()) {
-    bridge.set_admission(key_check_admission(bridge.call_key(), [this](Invoke call) {
+    bridge.set_admission(testing::key_check_admission(bridge.call_key(), [this](Invoke call) {
       if (call.plugin == "__bridge_channel__") {
         ASSERT_TRUE(channel_group->handle_call(call));
         return;

@@ -1,4 +1,5 @@
-#include "framework/acl/built_in.h"
+#include "config/access/built_in.h"
+
 #include "framework/commands/app/permissions.h"
 #include "framework/commands/event/permissions.h"
 #include "framework/commands/image/permissions.h"
@@ -15,9 +16,9 @@
 #include "plugins/shell/permissions.h"
 #include "plugins/updater/permissions.h"
 
-namespace tarnwell::acl {
+namespace tarnwell::config {
 
-std::vector<const GroupManifest*> group_manifests() {
+std::vector<const acl::GroupManifest*> group_manifests() {
   return {&autostart::permission_manifest(),        &commands::permission_manifest(),
           &commands::app::permission_manifest(),    &commands::event::permission_manifest(),
           &commands::image::permission_manifest(),  &commands::menu::permission_manifest(),
@@ -28,12 +29,12 @@ std::vector<const GroupManifest*> group_manifests() {
           &updater::permission_manifest()};
 }
 
-std::map<std::string, PermissionManifest> build_permission_manifests() {
-  std::map<std::string, PermissionManifest> manifests;
-  for (const GroupManifest* group : group_manifests()) {
+std::map<std::string, acl::PermissionManifest> build_permission_manifests() {
+  std::map<std::string, acl::PermissionManifest> manifests;
+  for (const acl::GroupManifest* group : group_manifests()) {
     manifests.emplace(std::string(group->key), group->build());
   }
   return manifests;
 }
 
-}  // namespace tarnwell::acl
+}  // namespace tarnwell::config

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/acl/built_in.h"
+#include "config/access/built_in.h"
 #include "framework/acl/capability_resolver.h"
 
 namespace {
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
       tarnwell::acl::read_capability_document(document);
   if (!capability) return fail(input, capability.error().message);
   tarnwell::Result<tarnwell::acl::ResolvedGrants> grants = tarnwell::acl::resolve_capability(
-      capability.value(), tarnwell::acl::build_permission_manifests());
+      capability.value(), tarnwell::config::build_permission_manifests());
   if (!grants) return fail(input, grants.error().message);
   // Compiles every pattern once here, so that a bad one stops the build rather than the program.
   tarnwell::Result<tarnwell::acl::ResolvedCapability> compiled =
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
   const tarnwell::acl::ResolvedGrants& g = grants.value();
   std::ostringstream out;
   out << "// Generated from " << input << " by resolve_capability; do not edit.\n"
-      << "#include \"framework/acl/built_in.h\"\n\n"
-      << "namespace tarnwell::acl {\n\nnamespace {\n\n"
+      << "#include \"config/access/built_in.h\"\n\n"
+      << "namespace tarnwell::config {\n\nnamespace {\n\n"
       << array("kAllowed", g.allowed_keys) << array("kDenied", g.denied_keys)
       << array("kWindows", g.windows) << array("kWebviews", g.webviews)
       << array("kRemoteUrls", g.remote_urls) << "\n}  // namespace\n\n"
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       << ",\n    " << span("kDenied", g.denied_keys) << ",\n    " << span("kWindows", g.windows)
       << ",\n    " << span("kWebviews", g.webviews) << ",\n    "
       << span("kRemoteUrls", g.remote_urls) << ",\n    " << (g.local ? "true" : "false")
-      << "};\n\n}  // namespace tarnwell::acl\n";
+      << "};\n\n}  // namespace tarnwell::config\n";
 
   const std::string output = argv[2];
   std::ofstream file(output, std::ios::trunc);

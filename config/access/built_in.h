@@ -1,6 +1,6 @@
 // The program's own access-control data: the 15 permission manifests that its command groups and
 // plugins declare, and the capability of the window "main", resolved when the program is built
-// (config/capabilities/main.json).
+// (config/capabilities/main.json). The framework's acl layer holds the model; this is the data.
 #pragma once
 
 #include <map>
@@ -12,13 +12,13 @@
 #include "framework/acl/group_manifest.h"
 #include "framework/acl/permissions.h"
 
-namespace tarnwell::acl {
+namespace tarnwell::config {
 
 // The declarations beside each group's code, in manifest key order (library tarnwell_manifests).
-std::vector<const GroupManifest*> group_manifests();
+std::vector<const acl::GroupManifest*> group_manifests();
 
 // The manifest map, keyed by manifest key in byte order (library tarnwell_manifests).
-std::map<std::string, PermissionManifest> build_permission_manifests();
+std::map<std::string, acl::PermissionManifest> build_permission_manifests();
 
 // The resolved capability as constant data, written by the build (library tarnwell_capability).
 struct ResolvedCapabilityData {
@@ -33,6 +33,6 @@ extern const ResolvedCapabilityData kMainCapability;
 
 // The grants of kMainCapability, each compiling its own globs and URL patterns. A pattern that does
 // not compile panics, as an unwrapped failed result does (library tarnwell_capability).
-ResolvedCapability build_resolved_capability();
+acl::ResolvedCapability build_resolved_capability();
 
-}  // namespace tarnwell::acl
+}  // namespace tarnwell::config
