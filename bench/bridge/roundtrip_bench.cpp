@@ -19,6 +19,7 @@
 #include "framework/bridge/page_bridge.h"
 #include "framework/bridge/post_route.h"
 #include "framework/bridge/webview_link.h"
+#include "framework/core/text.h"
 #include "framework/platform/platform.h"
 #include "tests/support/key_check_admission.h"
 
@@ -98,8 +99,8 @@ int main(int argc, char** argv) {
   platform::SchemeHandler endpoint = hooks.schemes["ipc"];
   hooks.schemes["ipc"] = [endpoint](platform::SchemeRequest request,
                                     platform::SchemeResponder respond) {
-    if (request.method == "POST" && bridge::percent_decode(bridge::url_path(request.url)) ==
-                                        "/plugin:bench|use_message_route") {
+    if (request.method == "POST" &&
+        percent_decode(bridge::url_path(request.url)) == "/plugin:bench|use_message_route") {
       platform::SchemeResponse broken;
       broken.headers = {{"Content-Type", "application/json"}, {"Bridge-Reply-Status", "ok"}};
       broken.body = {'{'};

@@ -9,78 +9,15 @@
 #include <set>
 #include <vector>
 
+#include "framework/core/text.h"
+
 namespace tarnwell::acl {
 
 namespace {
 
 // ---- text helpers ----
 
-std::u32string decode_utf8(std::string_view in) {
-  std::u32string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    unsigned char c = static_cast<unsigned char>(in[i]);
-    char32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else {
-      std::size_t need = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-      if (need != 0 && need <= 4 && i + need <= in.size()) {
-        char32_t value = c & (0xFF >> (need + 1));
-        bool good = true;
-        for (std::size_t k = 1; k < need; ++k) {
-          unsigned char d = static_cast<unsigned char>(in[i + k]);
-          if ((d & 0xC0) != 0x80) {
-            good = false;
-            break;
-          }
-          value = (value << 6) | (d & 0x3F);
-        }
-        bool overlong = (need == 3 && value < 0x800) || (need == 4 && value < 0x10000);
-        bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-        if (good && !overlong && !surrogate && value <= 0x10FFFF) {
-          cp = value;
-          len = need;
-        }
-      }
-    }
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-std::string encode_utf8(std::u32string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (char32_t cp : in) append_utf8(out, cp);
-  return out;
-}
-
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // ---- tokenizer ----
 
@@ -555,10 +492,10 @@ Result<std::string> canonicalize_hostname(const std::string& value) {
 Result<std::string> canonicalize_ipv6_hostname(const std::string& value) {
   std::string out;
   for (char c : value) {
-    if (!is_ascii_hex(c) && c != '[' && c != ']' && c != ':') {
+    if (!is_hex_digit(c) && c != '[' && c != ']' && c != ':') {
       return fail("invalid IPv6 hostname in pattern");
     }
-    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    out.push_back(ascii_lower(c));
   }
   return out;
 }

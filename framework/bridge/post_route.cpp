@@ -6,6 +6,7 @@
 #include "framework/bridge/http_text.h"
 #include "framework/bridge/reply_scripts.h"
 #include "framework/bridge/wire_names.h"
+#include "framework/core/text.h"
 #include "framework/core/url.h"
 
 namespace tarnwell::bridge {

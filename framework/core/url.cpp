@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "framework/core/text.h"
+
 namespace tarnwell {
 
 namespace {
@@ -15,15 +17,6 @@ constexpr std::string_view kHex = "0123456789ABCDEF";
 
 bool is_ascii_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_hex(unsigned char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-int hex_value(unsigned char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
 
 constexpr bool in_set_slow(unsigned char c, url::EncodeSet set) {
   using url::EncodeSet;
@@ -76,69 +69,6 @@ void append_encoded_run(std::string& out, std::string_view run, url::EncodeSet s
   for (; i < run.size(); ++i) append_encoded(out, static_cast<unsigned char>(run[i]), set);
 }
 
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(in[i]);
-    if (c == '%' && i + 2 < in.size() && is_ascii_hex(static_cast<unsigned char>(in[i + 1])) &&
-        is_ascii_hex(static_cast<unsigned char>(in[i + 2]))) {
-      out.push_back(static_cast<char>(hex_value(static_cast<unsigned char>(in[i + 1])) * 16 +
-                                      hex_value(static_cast<unsigned char>(in[i + 2]))));
-      i += 2;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
-// Replaces ill-formed UTF-8 with U+FFFD, as decoding the input to code points would.
-std::string scrub_utf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    unsigned char c = static_cast<unsigned char>(in[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    std::size_t good = 0;
-    if (len != 0) {
-      good = 1;
-      while (good < len && i + good < in.size()) {
-        unsigned char d = static_cast<unsigned char>(in[i + good]);
-        unsigned char min = good == 1 ? lo : 0x80, max = good == 1 ? hi : 0xBF;
-        if (d < min || d > max) break;
-        ++good;
-      }
-    }
-    if (len != 0 && good == len) {
-      out.append(in.substr(i, len));
-      i += len;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += good == 0 ? 1 : good;
-    }
-  }
-  return out;
-}
-
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
     case 0x00:
@@ -187,8 +117,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view in) {
   for (char ch : in) {
     unsigned char c = static_cast<unsigned char>(ch);
     int digit;
-    if (radix == 16 && is_ascii_hex(c)) {
-      digit = hex_value(c);
+    if (radix == 16 && is_hex_digit(ch)) {
+      digit = hex_digit_value(ch);
     } else if (radix == 10 && is_ascii_digit(c)) {
       digit = c - '0';
     } else if (radix == 8 && c >= '0' && c <= '7') {
@@ -282,8 +212,8 @@ Result<std::string> parse_ipv6(std::string_view in) {
       continue;
     }
     int value = 0, length = 0;
-    while (length < 4 && at(p) != -1 && is_ascii_hex(static_cast<unsigned char>(at(p)))) {
-      value = value * 16 + hex_value(static_cast<unsigned char>(at(p)));
+    while (length < 4 && at(p) != -1 && is_hex_digit(static_cast<char>(at(p)))) {
+      value = value * 16 + hex_digit_value(static_cast<char>(at(p)));
       ++p;
       ++length;
     }
@@ -390,14 +320,14 @@ Result<std::string> domain_to_ascii(std::string&& domain) {
   if (ascii) {
     // A label that starts with "xn--", in any case.
     for (std::size_t i = 0; i + 4 <= domain.size() && !punycode; ++i) {
-      if ((i == 0 || domain[i - 1] == '.') && to_lower(domain[i]) == 'x' &&
-          to_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
+      if ((i == 0 || domain[i - 1] == '.') && ascii_lower(domain[i]) == 'x' &&
+          ascii_lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
         punycode = true;
       }
     }
   }
   if (ascii && !punycode) {
-    for (char& c : domain) c = to_lower(c);
+    for (char& c : domain) c = ascii_lower(c);
     return std::move(domain);
   }
   // UTS #46 with CheckHyphens and VerifyDnsLength off, CheckBidi and CheckJoiners on, and
@@ -443,7 +373,7 @@ bool is_single_dot(std::string_view s) { return s == "." || s == "%2e" || s == "
 bool is_double_dot(std::string_view s) {
   if (s.size() == 2) return s == "..";
   std::string lower(s);
-  for (char& c : lower) c = to_lower(c);
+  for (char& c : lower) c = ascii_lower(c);
   return lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
 }
 
@@ -526,7 +456,7 @@ Result<Url> Parser::run() {
     ++colon;
   }
   url_.scheme = in_.substr(0, colon);
-  for (char& c : url_.scheme) c = to_lower(c);
+  for (char& c : url_.scheme) c = ascii_lower(c);
   special_ = url::is_special_scheme(url_.scheme);
   p_ = colon + 1;
   path_.file = url_.scheme == "file";
@@ -757,7 +687,7 @@ Result<std::string> parse_host(std::string_view input, bool opaque) {
       input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
   bool ascii = true;
   for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (!ascii) domain = scrub_utf8(domain);
+  if (!ascii) domain = repair_utf8(domain);
   Result<std::string> ascii_domain = domain_to_ascii(std::move(domain));
   if (!ascii_domain) return ascii_domain.error();
   for (char c : ascii_domain.value()) {
@@ -842,7 +772,7 @@ Result<Url> parse_url(std::string_view text) {
   for (char c : text) {
     if (c != '\t' && c != '\n' && c != '\r') input.push_back(c);
   }
-  return Parser(scrub_utf8(input)).run();
+  return Parser(repair_utf8(input)).run();
 }
 
 }  // namespace tarnwell

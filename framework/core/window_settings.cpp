@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/core/text.h"
+
 namespace tarnwell {
 namespace {
 
@@ -48,15 +50,6 @@ Error expected(std::string_view what, const Json& found) {
 Status within(std::string_view name, Status status) {
   if (status.ok()) return status;
   return fail(quote_name(name) + ": " + status.error().message);
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char l, char r) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return lower(l) == lower(r);
-  });
 }
 
 // ---- value readers -------------------------------------------------------------------------
@@ -248,16 +241,16 @@ Status read_web_address(const Json& v, WebAddress& out) {
 Status read_theme(const Json& v, Theme& out) {
   std::string text;
   if (auto s = read_text(v, text); !s.ok()) return s;
-  out = ascii_iequals(text, "dark") ? Theme::kDark : Theme::kLight;
+  out = equals_ignoring_ascii_case(text, "dark") ? Theme::kDark : Theme::kLight;
   return {};
 }
 
 Status read_title_bar_style(const Json& v, TitleBarStyle& out) {
   std::string text;
   if (auto s = read_text(v, text); !s.ok()) return s;
-  if (ascii_iequals(text, "transparent")) {
+  if (equals_ignoring_ascii_case(text, "transparent")) {
     out = TitleBarStyle::kTransparent;
-  } else if (ascii_iequals(text, "overlay")) {
+  } else if (equals_ignoring_ascii_case(text, "overlay")) {
     out = TitleBarStyle::kOverlay;
   } else {
     out = TitleBarStyle::kVisible;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/http_headers.h"
 #include "framework/core/result.h"
 #include "framework/platform/tray.h"
 
@@ -57,7 +58,7 @@ struct WindowSpec {
 struct SchemeRequest {
   std::string method;
   std::string url;
-  std::vector<std::pair<std::string, std::string>> headers;  // in arrival order, names as sent
+  HeaderList headers;  // in arrival order, names as sent
   std::vector<std::uint8_t> body;
   // The URL of the main-frame document of the web view that made the request, as the web view
   // itself reports it (never taken from anything the page sends).
@@ -66,7 +67,7 @@ struct SchemeRequest {
 
 struct SchemeResponse {
   int status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;
+  HeaderList headers;
   std::vector<std::uint8_t> body;
 };
 

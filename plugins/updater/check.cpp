@@ -81,7 +81,9 @@ UpdateOffer make_offer(const UpdateClient& client, const ReleaseManifest& manife
 Result<std::optional<UpdateOffer>> check_for_update(const UpdateClient& client,
                                                     const platform::PlatformTraits& traits) {
   HeaderList headers = client.request.headers;
-  if (!has_header(headers, "Accept")) headers.emplace_back("Accept", "application/json");
+  if (find_header(headers, "Accept") == nullptr) {
+    headers.emplace_back("Accept", "application/json");
+  }
 
   const Placeholders placeholders{percent_encode_version(client.current_version.to_string()),
                                   std::string(traits.updater_target),

@@ -25,7 +25,9 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateOffer& offer,
                                                   const DownloadChunkCallback& on_chunk,
                                                   const DownloadFinishCallback& on_finish) {
   HeaderList headers = offer.request.headers;
-  if (!has_header(headers, "Accept")) headers.emplace_back("Accept", "application/octet-stream");
+  if (find_header(headers, "Accept") == nullptr) {
+    headers.emplace_back("Accept", "application/octet-stream");
+  }
 
   auto http = HttpClient::build(http_client_settings(offer.request));
   if (!http) return http.error();
@@ -38,7 +40,9 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateOffer& offer,
       [&](const HttpResponseHead& head) {
         status = head.status;
         if (status < 200 || status > 299) return HeadAction::kStop;
-        total = read_content_length(find_header(head.headers, "Content-Length"));
+        if (const std::string* length = find_header(head.headers, "Content-Length")) {
+          total = read_content_length(*length);
+        }
         return HeadAction::kReadBody;
       },
       [&](std::span<const std::byte> chunk) {

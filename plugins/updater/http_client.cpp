@@ -6,16 +6,11 @@
 #include <array>
 #include <mutex>
 
+#include "framework/core/text.h"
+
 namespace tarnwell::updater {
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -35,7 +30,9 @@ void init_curl_once() {
 bool is_proxy_scheme(std::string_view url) {
   for (std::string_view scheme :
        {"http://", "https://", "socks4://", "socks4a://", "socks5://", "socks5h://"}) {
-    if (url.size() > scheme.size() && iequals(url.substr(0, scheme.size()), scheme)) return true;
+    if (url.size() > scheme.size() &&
+        equals_ignoring_ascii_case(url.substr(0, scheme.size()), scheme))
+      return true;
   }
   return false;
 }
@@ -115,17 +112,6 @@ HttpClient::HttpClient(std::unique_ptr<Handle> handle) : handle_(std::move(handl
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
-
-bool has_header(const HeaderList& headers, std::string_view name) {
-  return find_header(headers, name).has_value();
-}
-
-std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name) {
-  for (const auto& [key, value] : headers) {
-    if (iequals(key, name)) return std::string_view(value);
-  }
-  return std::nullopt;
-}
 
 Result<HttpClient> HttpClient::build(const HttpClientSettings& settings) {
   init_curl_once();

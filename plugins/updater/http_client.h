@@ -15,16 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/http_headers.h"
 #include "framework/core/result.h"
 
 namespace tarnwell::updater {
-
-// Header names compare without regard to case; the order is kept as given.
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-bool has_header(const HeaderList& headers, std::string_view name);
-// The first header of that name, or none.
-std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name);
 
 // "updater's user-agent string", the same for the check and the download.
 inline constexpr std::string_view kUpdaterUserAgent = "tarnwell-updater/0.1.0";

@@ -4,7 +4,6 @@ pkg_check_modules(TARNWELL_LIBARCHIVE REQUIRED IMPORTED_TARGET GLOBAL libarchive
 
 tarnwell_library(tarnwell_update_install
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/utf8_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/signature.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_command_line.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_extract.cpp

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-#include "plugins/updater/utf8_text.h"
+#include "framework/core/text.h"
 
 namespace tarnwell::updater {
 
 std::string escape_nsis_argument(std::string_view argument) {
-  const std::string text = utf8_lossy(argument);
+  const std::string text = repair_utf8(argument);
   const bool quote = text.empty() || text.find_first_of("\t /") != std::string::npos;
   std::string out;
   out.reserve(text.size() + 2);
@@ -33,7 +33,7 @@ std::string escape_nsis_argument(std::string_view argument) {
 }
 
 std::string escape_msi_argument(std::string_view argument) {
-  std::string text = utf8_lossy(argument);
+  std::string text = repair_utf8(argument);
   if (text.empty()) return "\"\"\"\"";
   if (text.find_first_of(" \"") == std::string::npos) return text;
   std::string escaped;

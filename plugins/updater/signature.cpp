@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/updater/utf8_text.h"
+#include "framework/core/text.h"
 
 namespace tarnwell::updater {
 namespace {

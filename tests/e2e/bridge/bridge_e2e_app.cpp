@@ -17,6 +17,7 @@
 #include "framework/bridge/page_bridge.h"
 #include "framework/bridge/post_route.h"
 #include "framework/bridge/webview_link.h"
+#include "framework/core/text.h"
 #include "framework/page/page_scripts.h"
 #include "framework/platform/platform.h"
 #include "tests/support/key_check_admission.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   platform::SchemeHandler endpoint = hooks.schemes["ipc"];
   hooks.schemes["ipc"] = [endpoint](platform::SchemeRequest request,
                                     platform::SchemeResponder respond) {
-    const std::string command = bridge::percent_decode(bridge::url_path(request.url));
+    const std::string command = percent_decode(bridge::url_path(request.url));
     std::cout << "route post " << request.method << " " << command << std::endl;
     if (request.method == "POST" && command == "/plugin:test|break_post") {
       platform::SchemeResponse broken;

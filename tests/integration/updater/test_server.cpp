@@ -135,9 +135,9 @@ const TestPki& test_pki() {
 }
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
-  auto value = find_header(headers, name);
-  if (!value) return std::nullopt;
-  return std::string(*value);
+  const std::string* value = find_header(headers, name);
+  if (value == nullptr) return std::nullopt;
+  return *value;
 }
 
 UpdateServer::UpdateServer(const std::map<std::string, Route>& routes, Certificate certificate) {

@@ -93,6 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"https://example.com/(a|b)", "https://example.com/b", true},
         MatchCase{"http://[\\:\\:1]/*", "http://[::1]/x", true},
         MatchCase{"http://[\\:\\:1]/*", "http://[::2]/x", false},
+        // Ill-formed UTF-8 in a pattern reads as the URL parser reads it: F5 starts no sequence
+        // (three U+FFFD, not U+5000), and a cut-off sequence is one U+FFFD.
+        MatchCase{"https://example.com/\xF5\x80\x80",
+                  "https://example.com/%EF%BF%BD%EF%BF%BD%EF%BF%BD", true},
+        MatchCase{"https://example.com/\xF5\x80\x80", "https://example.com/%E5%80%80", false},
+        MatchCase{"https://example.com/\xE2\x82", "https://example.com/\xE2\x82", true},
+        MatchCase{"https://example.com/\xE2\x82", "https://example.com/%EF%BF%BD", true},
         // Credentials.
         MatchCase{"https://alice@example.com/*", "https://alice@example.com/x", true},
         MatchCase{"https://alice@example.com/*", "https://bob@example.com/x", false},
