@@ -57,9 +57,8 @@ platform::WindowSpec window_spec_from(const WindowSettings& settings,
     const auto& app_path = std::get<AppPath>(settings.url);
     std::string path = app_path.path;
     if (!path.empty() && path.front() == '/') path.erase(0, 1);
-    spec.start_url = platform::host_traits().protocol_as_localhost_subdomain
-                         ? "http://tarnwell.localhost/" + path
-                         : "tarnwell://localhost/" + path;
+    spec.start_url =
+        platform::custom_protocol_url(platform::host_traits(), assets::kAppAssetProtocol, path);
   }
   return spec;
 }
@@ -290,7 +289,6 @@ Result<App> Builder::build(ApplicationContext context) {
   if (state_->context.access_authority) {
     acl::LocalPageRules rules;
     rules.asset_protocol = std::string(assets::kAppAssetProtocol);
-    rules.protocol_as_localhost_subdomain = platform::host_traits().protocol_as_localhost_subdomain;
     state_->access_check = std::make_shared<const acl::AccessCheck>(
         state_->context.access_authority, state_->protocols, rules, *state_->dispatcher);
     state_->page_bridge->set_admission(
