@@ -1,11 +1,10 @@
 #include "framework/app/tray.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 
 #include "framework/app/app.h"
+#include "framework/platform/os.h"
 
 namespace tarnwell {
 
@@ -15,7 +14,7 @@ std::uint32_t next_tray_counter() {
 }
 
 std::string generate_tray_id() {
-  return std::to_string(getpid()) + "-" + std::to_string(next_tray_counter());
+  return std::to_string(platform::process_id()) + "-" + std::to_string(next_tray_counter());
 }
 
 // ---------------------------------------------------------------------------------------------
