@@ -1,7 +1,5 @@
 #include "src/shell.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -9,6 +7,7 @@
 
 #include "config/context.h"
 #include "framework/core/panic.h"
+#include "framework/platform/os.h"
 #include "plugins/autostart/autostart_plugin.h"
 #include "plugins/notification/notification_plugin.h"
 #include "plugins/process/process_plugin.h"
@@ -30,34 +29,26 @@ struct ContextThread {
   bool panicked = false;
 };
 
-void* build_context_body(void* data) {
-  auto* job = static_cast<ContextThread*>(data);
-  pthread_setname_np(pthread_self(), kContextThreadName);
+void build_context(ContextThread& job) {
   try {
-    job->context.emplace(config::build_application_context(job->assets));
+    job.context.emplace(config::build_application_context(job.assets));
   } catch (const Panic&) {
-    job->panicked = true;  // its report is already on standard error
+    job.panicked = true;  // its report is already on standard error
   } catch (const std::exception& e) {
     std::fprintf(stderr, "thread '%s' panicked: %s\n", kContextThreadName, e.what());
-    job->panicked = true;
+    job.panicked = true;
   }
-  return nullptr;
 }
 
 // Builds the context on a thread of its own with an 8 MiB stack and waits for it.
 ApplicationContext build_context_on_own_thread() {
   ContextThread job{config::embedded_asset_table(), std::nullopt, false};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kContextThreadStack);
-  pthread_t thread;
-  int rc = pthread_create(&thread, &attr, build_context_body, &job);
-  pthread_attr_destroy(&attr);
+  const int rc = platform::run_on_thread_with_stack(kContextThreadStack, kContextThreadName,
+                                                    [&job] { build_context(job); });
   if (rc != 0) {
     panic(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc) +
           " (os error " + std::to_string(rc) + ")");
   }
-  pthread_join(thread, nullptr);
   if (job.panicked || !job.context) {
     std::fputs(kContextPanicLine, stderr);
     std::fflush(stderr);

@@ -6,8 +6,6 @@ namespace tarnwell::acl {
 
 namespace {
 
-constexpr std::string_view kLocalhostSuffix = ".localhost";
-
 bool origin_matches(const CommandOrigin& grant, const CallOrigin& call) {
   if (std::holds_alternative<LocalOrigin>(grant)) return call.is_local();
   return !call.is_local() && std::get<RemoteOriginPattern>(grant).matches(call.url());
@@ -44,27 +42,10 @@ bool ProtocolRegistry::contains(std::string_view name) const {
 }
 
 bool is_local_page(const Url& url, const LocalPageRules& rules, const ProtocolRegistry& protocols) {
-  const std::string_view host = url.host ? std::string_view(*url.host) : std::string_view();
-  if (rules.protocol_as_localhost_subdomain) {
-    // The app asset URL takes its scheme from the call: "https" for https pages, else "http".
-    const std::string_view scheme = url.scheme == "https" ? "https" : "http";
-    if (url.scheme != scheme) return false;
-    // Rules 1 and 2: the app asset host (rule 2, same port as well, is covered by rule 1).
-    if (host.size() == rules.asset_protocol.size() + kLocalhostSuffix.size() &&
-        host.substr(0, rules.asset_protocol.size()) == rules.asset_protocol &&
-        host.substr(rules.asset_protocol.size()) == kLocalhostSuffix) {
-      return true;
-    }
-    // Rule 3: "<registered protocol>.localhost", the part before the suffix taken whole.
-    if (host.size() > kLocalhostSuffix.size() &&
-        host.substr(host.size() - kLocalhostSuffix.size()) == kLocalhostSuffix) {
-      return protocols.contains(host.substr(0, host.size() - kLocalhostSuffix.size()));
-    }
-    return false;
-  }
-  // "<protocol>://localhost/": the app asset URL, or the URL of another registered protocol.
-  if (host != "localhost") return false;
-  return url.scheme == rules.asset_protocol || protocols.contains(url.scheme);
+  const std::optional<std::string_view> protocol = platform::custom_protocol_of(*rules.traits, url);
+  if (!protocol) return false;
+  // The app asset URL, or the URL of another registered protocol.
+  return *protocol == rules.asset_protocol || protocols.contains(*protocol);
 }
 
 std::string not_allowed_text(std::string_view command_key) {

@@ -29,6 +29,7 @@
 #include "framework/acl/permissions.h"
 #include "framework/core/invoke.h"
 #include "framework/core/url.h"
+#include "framework/platform/traits.h"
 
 namespace tarnwell::acl {
 
@@ -63,12 +64,12 @@ class ProtocolRegistry {
 struct LocalPageRules {
   // The app asset protocol's name ("tarnwell").
   std::string asset_protocol = "tarnwell";
-  // true: "http(s)://<name>.localhost/" (WebView2); false: "<name>://localhost/" (WebKitGTK).
-  bool protocol_as_localhost_subdomain = false;
+  // Whose custom-protocol URL form the pages are reached by.
+  const platform::PlatformTraits* traits = &platform::host_traits();
 };
 
-// Step 1 of admission: local when the URL is the app asset URL (scheme and host, any port) or a
-// registered custom protocol's URL; remote otherwise.
+// Step 1 of admission: local when the URL is the app asset URL (any port) or a registered custom
+// protocol's URL; remote otherwise.
 bool is_local_page(const Url& url, const LocalPageRules& rules, const ProtocolRegistry& protocols);
 
 // "Command " + key + " not allowed by ACL".

@@ -57,17 +57,51 @@ platform::WindowSpec window_spec_from(const WindowSettings& settings,
     const auto& app_path = std::get<AppPath>(settings.url);
     std::string path = app_path.path;
     if (!path.empty() && path.front() == '/') path.erase(0, 1);
-    spec.start_url = platform::host_traits().protocol_as_localhost_subdomain
-                         ? "http://tarnwell.localhost/" + path
-                         : "tarnwell://localhost/" + path;
+    spec.start_url =
+        platform::custom_protocol_url(platform::host_traits(), assets::kAppAssetProtocol, path);
   }
   return spec;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The state and its plugin store
+
+void PluginStore::add_or_replace(std::unique_ptr<Plugin> plugin) {
+  for (auto& existing : plugins_) {
+    if (existing->name() == plugin->name()) {
+      existing = std::move(plugin);
+      return;
+    }
+  }
+  plugins_.push_back(std::move(plugin));
+}
+
+void PluginStore::append(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
+
+Plugin* PluginStore::find(std::string_view name) const {
+  for (const auto& plugin : plugins_) {
+    if (plugin->name() == name) return plugin.get();
+  }
+  return nullptr;
+}
+
+void AppState::add_menu_listener(MenuEventListener listener) {
+  std::lock_guard lock(menu_listeners_mutex_);
+  menu_listeners_.push_back(std::move(listener));
+}
+
+std::vector<MenuEventListener> AppState::menu_listeners() const {
+  std::lock_guard lock(menu_listeners_mutex_);
+  return menu_listeners_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows of the handle
+
 std::shared_ptr<Window> AppHandle::get_window(const std::string& label) const {
-  std::lock_guard lock(state_->windows_mutex);
-  auto it = state_->windows.find(label);
-  return it == state_->windows.end() ? nullptr : it->second;
+  std::lock_guard lock(state_->windows_mutex_);
+  auto it = state_->windows_.find(label);
+  return it == state_->windows_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Window> AppHandle::get_webview_window(const std::string& label) const {
@@ -75,9 +109,9 @@ std::shared_ptr<Window> AppHandle::get_webview_window(const std::string& label) 
 }
 
 std::vector<std::shared_ptr<Window>> AppHandle::windows() const {
-  std::lock_guard lock(state_->windows_mutex);
+  std::lock_guard lock(state_->windows_mutex_);
   std::vector<std::shared_ptr<Window>> all;
-  for (const auto& [label, window] : state_->windows) all.push_back(window);
+  for (const auto& [label, window] : state_->windows_) all.push_back(window);
   return all;
 }
 
@@ -89,26 +123,25 @@ void start_again(platform::Platform& platform) {
   (void)platform.spawn_detached(platform.current_executable(), platform.process_arguments(), {});
 }
 
-// The framework's own reaction to a window event, after the listeners had theirs.
-void after_window_event(const AppHandle& app, const std::shared_ptr<Window>& window,
-                        platform::WindowEventKind kind, bool close_prevented) {
+}  // namespace
+
+void AppHandle::after_window_event(const std::shared_ptr<Window>& window,
+                                   platform::WindowEventKind kind, bool close_prevented) const {
   bool gone = kind == platform::WindowEventKind::Destroyed ||
               (kind == platform::WindowEventKind::CloseRequested && !close_prevented);
   if (!gone) return;
   std::unique_ptr<platform::NativeWindow> native = window->detach();
   bool last = false;
   {
-    std::lock_guard lock(app.state().windows_mutex);
-    app.state().windows.erase(window->label());
-    app.state().bridge_links.erase(window->label());
-    last = app.state().windows.empty();
+    std::lock_guard lock(state_->windows_mutex_);
+    state_->windows_.erase(window->label());
+    state_->bridge_links_.erase(window->label());
+    last = state_->windows_.empty();
   }
   native.reset();  // destroys the native window, outside the lock
   // With its last window gone the application has nothing left to show.
-  if (last) app.request_exit(0);
+  if (last) request_exit(0);
 }
-
-}  // namespace
 
 Result<std::shared_ptr<Window>> AppHandle::create_window(const WindowSettings& settings) {
   if (get_window(settings.label)) {
@@ -124,25 +157,25 @@ Result<std::shared_ptr<Window>> AppHandle::create_window(const WindowSettings& s
     if (!self || !state) return;
     bool prevented = false;
     WindowEvent framework_event(event.kind, &prevented);
-    for (WindowEventListener listener : state->window_listeners) listener(*self, framework_event);
+    for (WindowEventListener listener : state->window_listeners_) listener(*self, framework_event);
     if (event.prevent_close) *event.prevent_close = prevented;
-    after_window_event(AppHandle(state), self, event.kind, prevented);
+    AppHandle(state).after_window_event(self, event.kind, prevented);
   };
-  if (state_->context.asset_provider) {
+  if (state_->context_.asset_provider) {
     hooks.schemes[std::string(assets::kAppAssetProtocol)] =
-        assets::make_asset_protocol_handler(*state_->context.asset_provider);
+        assets::make_asset_protocol_handler(*state_->context_.asset_provider);
   }
-  for (const auto& extend : state_->webview_extensions) extend(*this, settings.label, hooks);
-  for (const auto& plugin : state_->plugins) {
+  for (const auto& extend : state_->webview_extensions_) extend(*this, settings.label, hooks);
+  for (const auto& plugin : state_->plugins_) {
     for (auto& script : plugin->page_scripts())
       hooks.document_start_scripts.push_back(std::move(script));
   }
-  auto native = state_->platform->create_window(
-      window_spec_from(settings, state_->context, *state_->platform), std::move(hooks));
+  auto native = state_->platform_->create_window(
+      window_spec_from(settings, state_->context_, *state_->platform_), std::move(hooks));
   if (!native) return native.error();
   window->attach(std::move(native).value());
-  std::lock_guard lock(state_->windows_mutex);
-  state_->windows[settings.label] = window;
+  std::lock_guard lock(state_->windows_mutex_);
+  state_->windows_[settings.label] = window;
   return window;
 }
 
@@ -150,38 +183,38 @@ Result<std::shared_ptr<Window>> AppHandle::create_window(const WindowSettings& s
 // Threads, exit and restart
 
 Status AppHandle::run_on_main_thread(std::function<void()> task) const {
-  if (state_->platform->is_main_thread()) {
+  if (state_->platform_->is_main_thread()) {
     task();
     return {};
   }
-  if (!state_->platform->post_to_main_thread(std::move(task))) {
+  if (!state_->platform_->post_to_main_thread(std::move(task))) {
     return fail("failed to run on the main thread: the event loop is gone");
   }
   return {};
 }
 
 void AppHandle::emit_run_event(const RunEvent& event) {
-  for (const auto& plugin : state_->plugins) plugin->on_event(*this, event);
-  if (state_->run_callback) state_->run_callback(*this, event);
+  for (const auto& plugin : state_->plugins_) plugin->on_event(*this, event);
+  if (state_->run_callback_) state_->run_callback_(*this, event);
 }
 
 void AppHandle::request_exit(int code) const {
   AppHandle app = *this;
-  bool posted = state_->platform->post_to_main_thread([app, code]() mutable {
+  bool posted = state_->platform_->post_to_main_thread([app, code]() mutable {
     bool prevented = false;
     app.emit_run_event(RunEvent{RunEvent::Kind::ExitRequested, code, &prevented});
     if (!prevented) app.platform().quit_loop(0);
   });
   if (!posted) {
     pre_exit_cleanup();
-    state_->platform->exit_process(code);
+    state_->platform_->exit_process(code);
   }
 }
 
 void AppHandle::pre_exit_cleanup() const {
-  state_->trays.clear();
+  state_->trays_.clear();
   // Dropping the tray icons takes them out of the notification area.
-  state_->resources.clear();
+  state_->resources_.clear();
   for (const auto& window : windows()) {
     (void)run_on_main_thread([window] {
       if (auto* native = window->native()) (void)native->hide();
@@ -190,13 +223,13 @@ void AppHandle::pre_exit_cleanup() const {
 }
 
 void AppHandle::restart() const {
-  if (state_->platform->is_main_thread()) {
+  if (state_->platform_->is_main_thread()) {
     pre_exit_cleanup();
-    start_again(*state_->platform);
-    state_->platform->exit_process(0);
+    start_again(*state_->platform_);
+    state_->platform_->exit_process(0);
     std::abort();  // exit_process does not return
   }
-  state_->restart_requested = true;
+  state_->restart_requested_ = true;
   request_exit(0x7fffffff);
   // The exit event starts the new process; this thread waits for the end.
   std::promise<void>().get_future().wait();
@@ -207,11 +240,10 @@ void AppHandle::restart() const {
 // Build and run
 
 Builder::Builder(std::unique_ptr<platform::Platform> platform)
-    : state_(std::make_shared<AppState>()) {
-  state_->platform = std::move(platform);
+    : state_(std::make_shared<AppState>(std::move(platform))) {
   bridge::CallKey key =
-      expect(bridge::CallKey::generate(*state_->platform), "failed to make the call key");
-  state_->page_bridge = std::make_shared<bridge::PageBridge>(*state_->platform, key);
+      expect(bridge::CallKey::generate(*state_->platform_), "failed to make the call key");
+  state_->page_bridge_ = std::make_shared<bridge::PageBridge>(*state_->platform_, key);
 }
 
 namespace {
@@ -220,87 +252,79 @@ namespace {
 // store is fixed once the application is built, so no lock guards it while a command runs.
 class PluginStoreDispatcher final : public acl::CommandDispatcher {
  public:
-  explicit PluginStoreDispatcher(const std::vector<std::unique_ptr<Plugin>>& plugins)
-      : plugins_(plugins) {}
+  explicit PluginStoreDispatcher(const PluginStore& plugins) : plugins_(plugins) {}
 
   std::optional<bool> dispatch_group(std::string_view group, Invoke& call) override {
-    for (const auto& plugin : plugins_) {
-      if (plugin->name() == group) return plugin->handle_call(call);
-    }
-    return std::nullopt;
+    Plugin* plugin = plugins_.find(group);
+    if (plugin == nullptr) return std::nullopt;
+    return plugin->handle_call(call);
   }
 
  private:
-  const std::vector<std::unique_ptr<Plugin>>& plugins_;
+  const PluginStore& plugins_;
 };
-
-// Connects every web view to the page bridge: set-up scripts, the call endpoint, the message route.
-void attach_page_bridge(AppHandle& app, const std::string& label, platform::WebViewHooks& hooks) {
-  std::weak_ptr<AppState> weak_state = app.weak_state();
-  std::lock_guard lock(app.state().windows_mutex);
-  app.state().bridge_links[label] =
-      app.state().page_bridge->attach(label, label, hooks, bridge::AttachOptions{},
-                                      [weak_state, label]() -> platform::NativeWindow* {
-                                        auto state = weak_state.lock();
-                                        if (!state) return nullptr;
-                                        auto window = AppHandle(state).get_window(label);
-                                        return window ? window->native() : nullptr;
-                                      });
-}
 
 }  // namespace
 
+void Builder::attach_page_bridge(AppHandle& app, const std::string& label,
+                                 platform::WebViewHooks& hooks) {
+  std::weak_ptr<AppState> weak_state = app.weak_state();
+  AppState& state = app.state();
+  std::lock_guard lock(state.windows_mutex_);
+  state.bridge_links_[label] =
+      state.page_bridge_->attach(label, label, hooks, bridge::AttachOptions{},
+                                 [weak_state, label]() -> platform::NativeWindow* {
+                                   auto alive = weak_state.lock();
+                                   if (!alive) return nullptr;
+                                   auto window = AppHandle(alive).get_window(label);
+                                   return window ? window->native() : nullptr;
+                                 });
+}
+
 Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
-  for (auto& existing : state_->plugins) {
-    if (existing->name() == plugin->name()) {
-      existing = std::move(plugin);
-      return *this;
-    }
-  }
-  state_->plugins.push_back(std::move(plugin));
+  state_->plugins_.add_or_replace(std::move(plugin));
   return *this;
 }
 
 Builder& Builder::on_window_event(WindowEventListener listener) {
-  state_->window_listeners.push_back(listener);
+  state_->window_listeners_.push_back(listener);
   return *this;
 }
 
 Builder& Builder::setup(SetupStep step) {
-  state_->setup = std::move(step);
+  state_->setup_ = std::move(step);
   return *this;
 }
 
 Builder& Builder::webview_extension(WebViewExtension extension) {
-  state_->webview_extensions.push_back(std::move(extension));
+  state_->webview_extensions_.push_back(std::move(extension));
   return *this;
 }
 
 Result<App> Builder::build(ApplicationContext context) {
-  state_->context = std::move(context);
-  if (auto status = state_->platform->init(); !status) return status.error();
+  state_->context_ = std::move(context);
+  if (auto status = state_->platform_->init(); !status) return status.error();
   AppHandle handle(state_);
 
   // The bridge's internal channel group comes last in the store.
-  state_->plugins.push_back(state_->page_bridge->make_channel_group());
-  state_->protocols = std::make_shared<acl::ProtocolRegistry>();
-  state_->protocols->add("ipc");
-  state_->protocols->add(std::string(assets::kAppAssetProtocol));
-  state_->dispatcher = std::make_unique<PluginStoreDispatcher>(state_->plugins);
-  if (state_->context.access_authority) {
+  state_->plugins_.append(state_->page_bridge_->make_channel_group());
+  state_->protocols_ = std::make_shared<acl::ProtocolRegistry>();
+  state_->protocols_->add("ipc");
+  state_->protocols_->add(std::string(assets::kAppAssetProtocol));
+  state_->dispatcher_ = std::make_unique<PluginStoreDispatcher>(state_->plugins_);
+  if (state_->context_.access_authority) {
     acl::LocalPageRules rules;
     rules.asset_protocol = std::string(assets::kAppAssetProtocol);
-    rules.protocol_as_localhost_subdomain = platform::host_traits().protocol_as_localhost_subdomain;
-    state_->access_check = std::make_shared<const acl::AccessCheck>(
-        state_->context.access_authority, state_->protocols, rules, *state_->dispatcher);
-    state_->page_bridge->set_admission(
-        bridge::access_check_admission(state_->page_bridge->call_key(), state_->access_check));
+    state_->access_check_ = std::make_shared<const acl::AccessCheck>(
+        state_->context_.access_authority, state_->protocols_, rules, *state_->dispatcher_);
+    state_->page_bridge_->set_admission(
+        bridge::access_check_admission(state_->page_bridge_->call_key(), state_->access_check_));
     // The bridge's scripts run before any plugin's.
-    state_->webview_extensions.insert(state_->webview_extensions.begin(), attach_page_bridge);
+    state_->webview_extensions_.insert(state_->webview_extensions_.begin(), attach_page_bridge);
   }
 
-  for (const auto& plugin : state_->plugins) {
-    const auto& sections = state_->context.configuration.plugins;
+  for (const auto& plugin : state_->plugins_) {
+    const auto& sections = state_->context_.configuration.plugins;
     auto section = sections.find(std::string(plugin->name()));
     const nlohmann::json* config = section == sections.end() ? nullptr : &section->second;
     if (auto status = plugin->initialize(handle, config); !status) {
@@ -314,15 +338,15 @@ Result<App> Builder::build(ApplicationContext context) {
 void App::first_ready() {
   auto& state = handle_.state();
   std::string error;
-  for (const WindowSettings& settings : state.context.configuration.app.windows) {
+  for (const WindowSettings& settings : state.context_.configuration.app.windows) {
     if (!settings.create) continue;
     // A window the platform cannot build does not stop the program.
     (void)handle_.create_window(settings);
   }
-  if (state.context.asset_provider) state.context.asset_provider->prepare(handle_);
-  if (state.setup) {
-    SetupStep setup = std::move(state.setup);
-    state.setup = nullptr;
+  if (state.context_.asset_provider) state.context_.asset_provider->prepare(handle_);
+  if (state.setup_) {
+    SetupStep setup = std::move(state.setup_);
+    state.setup_ = nullptr;
     if (auto status = setup(handle_); !status) {
       error = "error encountered during setup hook: " + status.error().message;
     }
@@ -333,15 +357,15 @@ void App::first_ready() {
 
 void App::run(RunCallback callback) {
   auto& state = handle_.state();
-  state.run_callback = std::move(callback);
-  state.platform->post_to_main_thread([this] { first_ready(); });
-  int code = state.platform->run_loop();
+  state.run_callback_ = std::move(callback);
+  state.platform_->post_to_main_thread([this] { first_ready(); });
+  int code = state.platform_->run_loop();
   handle_.emit_run_event(RunEvent{RunEvent::Kind::Exit, code});
   handle_.pre_exit_cleanup();
-  if (state.restart_requested) {
-    start_again(*state.platform);
+  if (state.restart_requested_) {
+    start_again(*state.platform_);
   }
-  state.platform->exit_process(code);
+  state.platform_->exit_process(code);
   std::abort();  // exit_process does not return
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/acl/access_authority.h"
@@ -34,37 +35,80 @@ using RunCallback = std::function<void(AppHandle& app, const RunEvent& event)>;
 using WebViewExtension =
     std::function<void(AppHandle& app, const std::string& label, platform::WebViewHooks& hooks)>;
 
-// The framework's state behind every AppHandle.
+// The registered plugins and core command groups, in store order: plugins, then core groups.
+// Filled while the application is built and fixed after that, so reading it takes no lock.
+class PluginStore {
+ public:
+  // A plugin under a name already present replaces the earlier one in its place.
+  void add_or_replace(std::unique_ptr<Plugin> plugin);
+  // Adds a core group after everything registered so far.
+  void append(std::unique_ptr<Plugin> plugin);
+
+  // The plugin named `name`, or null.
+  Plugin* find(std::string_view name) const;
+  // The plugin named `name` when it is a T, else null.
+  template <class T>
+  T* find_as(std::string_view name) const {
+    return dynamic_cast<T*>(find(name));
+  }
+
+  auto begin() const { return plugins_.begin(); }
+  auto end() const { return plugins_.end(); }
+
+ private:
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+};
+
+// The framework's state behind every AppHandle. Others read it through these accessors; the
+// builder, the app and the handle keep the rest.
 class AppState {
  public:
-  std::unique_ptr<platform::Platform> platform;
-  ApplicationContext context;
-  std::vector<std::unique_ptr<Plugin>> plugins;  // store order: plugins, then core groups
-  std::vector<WindowEventListener> window_listeners;
-  std::vector<WebViewExtension> webview_extensions;
-  SetupStep setup;
-  RunCallback run_callback;
+  explicit AppState(std::unique_ptr<platform::Platform> platform)
+      : platform_(std::move(platform)) {}
+
+  platform::Platform& platform() const { return *platform_; }
+  const ApplicationContext& context() const { return context_; }
+  const PluginStore& plugins() const { return plugins_; }
+
+  // The application's resource table (every tray icon lives here) and its tray list.
+  ResourceTable& resources() { return resources_; }
+  TrayList& trays() { return trays_; }
+
+  // Application-wide menu listeners, in the order added. Any thread.
+  void add_menu_listener(MenuEventListener listener);
+  std::vector<MenuEventListener> menu_listeners() const;
+
+ private:
+  friend class AppHandle;
+  friend class App;
+  friend class Builder;
+
+  std::unique_ptr<platform::Platform> platform_;
+  ApplicationContext context_;
+  PluginStore plugins_;
+  std::vector<WindowEventListener> window_listeners_;
+  std::vector<WebViewExtension> webview_extensions_;
+  SetupStep setup_;
+  RunCallback run_callback_;
 
   // The page bridge: one call key for the process, and the admission every call passes.
-  std::shared_ptr<bridge::PageBridge> page_bridge;
-  std::shared_ptr<acl::ProtocolRegistry> protocols;
-  std::unique_ptr<acl::CommandDispatcher> dispatcher;
-  std::shared_ptr<const acl::AccessCheck> access_check;
+  std::shared_ptr<bridge::PageBridge> page_bridge_;
+  std::shared_ptr<acl::ProtocolRegistry> protocols_;
+  std::unique_ptr<acl::CommandDispatcher> dispatcher_;
+  std::shared_ptr<const acl::AccessCheck> access_check_;
   // Each web view's link to the bridge, kept for as long as the web view lives (the bridge itself
   // only holds it weakly).
-  std::map<std::string, std::shared_ptr<bridge::WebViewLink>> bridge_links;
+  std::map<std::string, std::shared_ptr<bridge::WebViewLink>> bridge_links_;
 
-  std::mutex windows_mutex;
-  std::map<std::string, std::shared_ptr<Window>> windows;
+  std::mutex windows_mutex_;
+  std::map<std::string, std::shared_ptr<Window>> windows_;
 
-  std::atomic<bool> restart_requested{false};
+  std::atomic<bool> restart_requested_{false};
 
-  // Application-wide menu listeners, in the order added.
-  std::mutex menu_listeners_mutex;
-  std::vector<MenuEventListener> menu_listeners;
-  // The application's resource table (every tray icon lives here) and its tray list.
-  ResourceTable resources;
-  TrayList trays;
+  mutable std::mutex menu_listeners_mutex_;
+  std::vector<MenuEventListener> menu_listeners_;
+  ResourceTable resources_;
+  TrayList trays_;
 };
 
 class AppHandle {
@@ -72,9 +116,14 @@ class AppHandle {
   AppHandle() = default;
   explicit AppHandle(std::shared_ptr<AppState> state) : state_(std::move(state)) {}
 
-  const ApplicationContext& context() const { return state_->context; }
-  platform::Platform& platform() const { return *state_->platform; }
+  const ApplicationContext& context() const { return state_->context(); }
+  platform::Platform& platform() const { return state_->platform(); }
   AppState& state() const { return *state_; }
+  // The registered plugin named `name` when it is a T, else null.
+  template <class T>
+  T* plugin(std::string_view name) const {
+    return state_->plugins().find_as<T>(name);
+  }
   std::weak_ptr<AppState> weak_state() const { return state_; }
 
   // The window labelled `label`, or null.
@@ -106,6 +155,10 @@ class AppHandle {
 
  private:
   friend class App;
+  // The framework's own reaction to a window event, after the listeners had theirs.
+  void after_window_event(const std::shared_ptr<Window>& window, platform::WindowEventKind kind,
+                          bool close_prevented) const;
+
   std::shared_ptr<AppState> state_;
 };
 
@@ -140,6 +193,11 @@ class Builder {
   Result<App> build(ApplicationContext context);
 
  private:
+  // Connects every web view to the page bridge: set-up scripts, the call endpoint, the message
+  // route.
+  static void attach_page_bridge(AppHandle& app, const std::string& label,
+                                 platform::WebViewHooks& hooks);
+
   std::shared_ptr<AppState> state_;
 };
 

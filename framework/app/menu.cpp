@@ -27,19 +27,12 @@ platform::MenuSnapshot Menu::snapshot() const {
 }
 
 void add_menu_listener(const AppHandle& app, MenuEventListener listener) {
-  auto& state = app.state();
-  std::lock_guard lock(state.menu_listeners_mutex);
-  state.menu_listeners.push_back(std::move(listener));
+  app.state().add_menu_listener(std::move(listener));
 }
 
 void dispatch_menu_event(const AppHandle& app, const MenuEvent& event) {
-  std::vector<MenuEventListener> listeners;
-  {
-    // Called without the lock, so that a listener may add another.
-    std::lock_guard lock(app.state().menu_listeners_mutex);
-    listeners = app.state().menu_listeners;
-  }
-  for (const auto& listener : listeners) listener(app, event);
+  // A copy, called without the lock, so that a listener may add another.
+  for (const auto& listener : app.state().menu_listeners()) listener(app, event);
 }
 
 bool post_menu_event(const AppHandle& app, MenuEvent event) {

@@ -1,11 +1,10 @@
 #include "framework/app/tray.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 
 #include "framework/app/app.h"
+#include "framework/platform/os.h"
 
 namespace tarnwell {
 
@@ -15,7 +14,7 @@ std::uint32_t next_tray_counter() {
 }
 
 std::string generate_tray_id() {
-  return std::to_string(getpid()) + "-" + std::to_string(next_tray_counter());
+  return std::to_string(platform::process_id()) + "-" + std::to_string(next_tray_counter());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -30,11 +29,11 @@ TrayIcon::TrayIcon(std::string id, std::unique_ptr<platform::NativeTrayIcon> nat
 TrayIcon::~TrayIcon() {
   if (!native_) return;
   auto state = app_.lock();
-  if (!state || state->platform->is_main_thread()) return;  // native_ goes here, on this thread
+  if (!state || state->platform().is_main_thread()) return;  // native_ goes here, on this thread
   // The notification area is a main-thread object. When the loop is gone the process is ending
   // and the icon goes with it.
   std::shared_ptr<platform::NativeTrayIcon> native(native_.release());
-  (void)state->platform->post_to_main_thread([native]() mutable { native.reset(); });
+  (void)state->platform().post_to_main_thread([native]() mutable { native.reset(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,8 +94,8 @@ Result<std::shared_ptr<TrayIcon>> TrayIconBuilder::build(const AppHandle& app) {
 
   if (menu_listener_) add_menu_listener(app, menu_listener_);
   auto icon = std::make_shared<TrayIcon>(id_, std::move(native).value(), menu_, weak);
-  ResourceId rid = app.state().resources.add(icon);
-  app.state().trays.add(id_, rid);
+  ResourceId rid = app.state().resources().add(icon);
+  app.state().trays().add(id_, rid);
   return icon;
 }
 

@@ -18,10 +18,10 @@ R Window::on_main(F&& op) {
     if (!native) return fail("window not found");
     return op(*native);
   };
-  if (app->platform->is_main_thread()) return call();
+  if (app->platform().is_main_thread()) return call();
   auto promise = std::make_shared<std::promise<R>>();
   auto future = promise->get_future();
-  if (!app->platform->post_to_main_thread([promise, call] { promise->set_value(call()); })) {
+  if (!app->platform().post_to_main_thread([promise, call] { promise->set_value(call()); })) {
     return fail("failed to run on the main thread: the event loop is gone");
   }
   return future.get();

@@ -1,5 +1,5 @@
-// The app asset protocol: how a request from a web view to the app asset host ("tarnwell" here,
-// reached as "tarnwell://localhost/<path>") is answered from the asset provider.
+// The app asset protocol: how a request from a web view to the app asset protocol ("tarnwell",
+// reached in the platform's custom-protocol form) is answered from the asset provider.
 #pragma once
 
 #include <string>
@@ -12,7 +12,6 @@
 namespace tarnwell::assets {
 
 inline constexpr std::string_view kAppAssetProtocol = "tarnwell";
-inline constexpr std::string_view kAppAssetHost = "localhost";
 
 // The keys asked for, in order, to answer a request for `request_path` (the URL's path, without
 // query or fragment): the path, the path + ".html", the path + "/index.html", then "/index.html".

@@ -45,8 +45,10 @@ std::vector<std::string> PageBridge::setup_scripts(const std::string& window_lab
   page::InitialisationValues init;
   init.freeze_object_prototype = options.freeze_object_prototype;
   init.pattern = "brownfield";
-  init.core.protocol_scheme = "http";
-  init.core.protocol_as_localhost_subdomain = traits_.protocol_as_localhost_subdomain;
+  platform::CustomProtocolUrlForm protocol_url =
+      platform::custom_protocol_url_form(traits_, "http");
+  init.core.protocol_url_before_name = std::move(protocol_url.before_name);
+  init.core.protocol_url_after_name = std::move(protocol_url.after_name);
   init.event_script = options.event_script;
   std::vector<std::string> scripts;
   if (traits_.os == platform::TargetOs::Linux) {

@@ -1,21 +1,12 @@
 #include "framework/core/panic.h"
 
-#include <pthread.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "framework/core/thread_name.h"
+
 namespace tarnwell {
-
-namespace {
-
-std::string current_thread_name() {
-  char name[32] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return "<unnamed>";
-  return name;
-}
-
-}  // namespace
 
 void panic(std::string_view message) {
   std::string line = "thread '" + current_thread_name() + "' panicked: ";

@@ -2,14 +2,13 @@
 ;(function () {
   const internals = window.__TARNWELL_INTERNALS__
   const encodeComponent = encodeURIComponent
-  const protocolScheme = __TEMPLATE_protocol_scheme__
-  const protocolAsSubdomain = __TEMPLATE_protocol_as_subdomain__
+  // The platform's custom-protocol root URL is the text around the protocol's name.
+  const protocolUrlBeforeName = __TEMPLATE_protocol_url_before_name__
+  const protocolUrlAfterName = __TEMPLATE_protocol_url_after_name__
 
   function convertFileSrc(path, protocol = 'asset') {
     const encoded = encodeComponent(path)
-    return protocolAsSubdomain
-      ? `${protocolScheme}://${protocol}.localhost/${encoded}`
-      : `${protocol}://localhost/${encoded}`
+    return `${protocolUrlBeforeName}${protocol}${protocolUrlAfterName}${encoded}`
   }
 
   // Maps unsigned 32-bit ids to the page functions that replies and channel messages go to.

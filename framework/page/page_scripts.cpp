@@ -70,10 +70,10 @@ std::string render_initialisation_script(const InitialisationValues& values) {
                                     nlohmann::json{{"pattern", values.pattern}}.dump(
                                         -1, ' ', true, nlohmann::json::error_handler_t::replace));
   std::string core =
-      replace_all(std::string(embedded::page_core_js), "__TEMPLATE_protocol_scheme__",
-                  string_literal(values.core.protocol_scheme));
-  core = replace_all(std::move(core), "__TEMPLATE_protocol_as_subdomain__",
-                     values.core.protocol_as_localhost_subdomain ? "true" : "false");
+      replace_all(std::string(embedded::page_core_js), "__TEMPLATE_protocol_url_before_name__",
+                  string_literal(values.core.protocol_url_before_name));
+  core = replace_all(std::move(core), "__TEMPLATE_protocol_url_after_name__",
+                     string_literal(values.core.protocol_url_after_name));
 
   std::string out = ";(function () {\n";
   if (values.freeze_object_prototype) {

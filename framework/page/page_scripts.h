@@ -22,11 +22,9 @@ std::string render_sender_script(std::string_view call_key);
 std::string render_metadata_script(std::string_view window_label, std::string_view webview_label);
 
 struct CoreScriptValues {
-  // "http" or "https": how the web view serves custom protocols where they are reached as
-  // "<scheme>://<name>.localhost/".
-  std::string protocol_scheme = "http";
-  // true: "<scheme>://<name>.localhost/..."; false: "<name>://localhost/..." (WebKitGTK).
-  bool protocol_as_localhost_subdomain = false;
+  // The platform's custom-protocol root URL around the protocol's name, from its traits.
+  std::string protocol_url_before_name;
+  std::string protocol_url_after_name;
 };
 
 struct InitialisationValues {

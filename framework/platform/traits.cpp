@@ -1,6 +1,12 @@
 #include "framework/platform/traits.h"
 
 namespace tarnwell::platform {
+namespace {
+
+constexpr std::string_view kLocalhost = "localhost";
+constexpr std::string_view kLocalhostSuffix = ".localhost";
+
+}  // namespace
 
 const PlatformTraits& windows_traits() {
   static const PlatformTraits traits{
@@ -36,6 +42,38 @@ const PlatformTraits& host_traits() {
 #else
   return linux_traits();
 #endif
+}
+
+CustomProtocolUrlForm custom_protocol_url_form(const PlatformTraits& traits,
+                                               std::string_view scheme) {
+  if (traits.protocol_as_localhost_subdomain) {
+    return {std::string(scheme) + "://", std::string(kLocalhostSuffix) + "/"};
+  }
+  return {"", "://" + std::string(kLocalhost) + "/"};
+}
+
+std::string custom_protocol_url(const PlatformTraits& traits, std::string_view name,
+                                std::string_view path, std::string_view scheme) {
+  CustomProtocolUrlForm form = custom_protocol_url_form(traits, scheme);
+  std::string url = std::move(form.before_name);
+  url.append(name);
+  url.append(form.after_name);
+  url.append(path);
+  return url;
+}
+
+std::optional<std::string_view> custom_protocol_of(const PlatformTraits& traits, const Url& url) {
+  const std::string_view host = url.host ? std::string_view(*url.host) : std::string_view();
+  if (!traits.protocol_as_localhost_subdomain) {
+    if (host != kLocalhost) return std::nullopt;
+    return std::string_view(url.scheme);
+  }
+  if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
+  // The whole part before the suffix is the name, dots and all.
+  if (host.size() <= kLocalhostSuffix.size() || !host.ends_with(kLocalhostSuffix)) {
+    return std::nullopt;
+  }
+  return host.substr(0, host.size() - kLocalhostSuffix.size());
 }
 
 }  // namespace tarnwell::platform

@@ -5,11 +5,7 @@
 namespace tarnwell::updater {
 
 Result<UpdaterSources> updater_sources(const AppHandle& app) {
-  const UpdaterPlugin* plugin = nullptr;
-  for (const auto& registered : app.state().plugins) {
-    if (registered->name() == "updater")
-      plugin = dynamic_cast<const UpdaterPlugin*>(registered.get());
-  }
+  const auto* plugin = app.plugin<UpdaterPlugin>("updater");
   if (plugin == nullptr) return fail("the updater plugin is not registered");
   UpdaterSources sources;
   sources.settings = plugin->settings();

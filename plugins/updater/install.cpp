@@ -1,15 +1,13 @@
 #include "plugins/updater/install.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "framework/platform/os.h"
 #include "plugins/updater/zip_extract.h"
 
 namespace tarnwell::updater {
@@ -29,18 +27,6 @@ bool starts_with_bytes(std::span<const std::uint8_t> data, std::initializer_list
     if (data[i++] != b) return false;
   }
   return true;
-}
-
-Status write_all(int fd, std::span<const std::uint8_t> contents) {
-  while (!contents.empty()) {
-    const ssize_t written = ::write(fd, contents.data(), contents.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return Error(std::strerror(errno));
-    }
-    contents = contents.subspan(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 void remove_folder(const std::filesystem::path& folder) {
@@ -130,7 +116,7 @@ Status install_for_linux(const InstallRequest& request, std::span<const std::uin
     return fail("updates are installed only for AppImage bundles on this system");
   }
   if (services.running_file.empty()) return fail("the running AppImage file is not known");
-  return replace_file_atomically(services.running_file, package);
+  return platform::replace_file_atomically(services.running_file, package);
 }
 
 }  // namespace
@@ -166,9 +152,9 @@ Result<std::filesystem::path> make_update_temp_dir(const InstallRequest& request
   const std::string prefix = request.app_name + "-" + request.version + "-updater-";
   for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt) {
     const std::filesystem::path folder = temp_folder / (prefix + random_suffix());
-    // mkdir fails on any existing name, so a folder that is already there is never reused.
-    if (::mkdir(folder.c_str(), 0700) == 0) return folder;
-    if (errno != EEXIST) return io_error("cannot create the update folder", folder, errno);
+    const int code = platform::create_private_folder(folder);
+    if (code == 0) return folder;
+    if (code != EEXIST) return io_error("cannot create the update folder", folder, code);
   }
   return fail("cannot create the update folder in " + temp_folder.string() +
               ": every name tried exists");
@@ -183,18 +169,12 @@ Result<InstallerFile> write_installer_file(const InstallRequest& request,
   if (!folder) return folder.error();
   const std::filesystem::path path =
       *folder / (request.app_name + "-" + request.version + "-installer" + std::string(extension));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    const int code = errno;
+  if (auto failure = platform::write_new_file(path, package)) {
     remove_folder(*folder);
-    return io_error("cannot create the installer file", path, code);
-  }
-  Status written = write_all(fd, package);
-  if (::close(fd) != 0 && written) written = Error(std::strerror(errno));
-  if (!written) {
-    remove_folder(*folder);
-    return fail("cannot write the installer file " + path.string() + ": " +
-                written.error().message);
+    const bool at_create = failure->step == platform::NewFileFailure::Step::Create;
+    return io_error(
+        at_create ? "cannot create the installer file" : "cannot write the installer file", path,
+        failure->error_number);
   }
   return InstallerFile{path, *folder};
 }
@@ -205,50 +185,6 @@ Status install_update(const platform::PlatformTraits& traits, const InstallReque
     return install_for_windows(request, package, services);
   }
   return install_for_linux(request, package, services);
-}
-
-Status replace_file_atomically(const std::filesystem::path& target,
-                               std::span<const std::uint8_t> contents) {
-  std::error_code error;
-  const std::filesystem::path file = std::filesystem::canonical(target, error);
-  if (error) return fail("cannot find " + target.string() + ": " + error.message());
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return io_error("cannot read", file, errno);
-
-  // Beside the target, so the rename stays on one file system and is atomic.
-  std::string staging =
-      (file.parent_path() / ("." + file.filename().string() + ".update-XXXXXX")).string();
-  const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
-  if (fd < 0) return io_error("cannot create a file beside", file, errno);
-  const auto abandon = [&](Error failure) {
-    ::close(fd);
-    ::unlink(staging.c_str());
-    return failure;
-  };
-  if (Status written = write_all(fd, contents); !written) {
-    return abandon(Error("cannot write " + staging + ": " + written.error().message));
-  }
-  if (::fchmod(fd, info.st_mode & 07777) != 0) {
-    return abandon(io_error("cannot set the permissions of", staging, errno));
-  }
-  if (::fsync(fd) != 0) return abandon(io_error("cannot flush", staging, errno));
-  if (::close(fd) != 0) {
-    const int code = errno;
-    ::unlink(staging.c_str());
-    return io_error("cannot write", staging, code);
-  }
-  if (::rename(staging.c_str(), file.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(staging.c_str());
-    return io_error("cannot replace", file, code);
-  }
-  // Make the rename itself durable; a failure here leaves the new file in place all the same.
-  if (const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
 }
 
 std::filesystem::path appimage_running_file(const std::optional<std::string>& appimage_variable,

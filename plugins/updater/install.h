@@ -91,11 +91,6 @@ Result<InstallerFile> write_installer_file(
 Status install_update(const platform::PlatformTraits& traits, const InstallRequest& request,
                       std::span<const std::uint8_t> package, const InstallServices& services);
 
-// Replaces `target` by `contents` atomically: written to a new file beside it, given the same
-// permission bits, then renamed over it. A link is followed, so the file it names is replaced.
-Status replace_file_atomically(const std::filesystem::path& target,
-                               std::span<const std::uint8_t> contents);
-
 // The file an AppImage runs from: the runtime's "APPIMAGE" variable when set, otherwise the
 // executable itself.
 std::filesystem::path appimage_running_file(const std::optional<std::string>& appimage_variable,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,23 +29,8 @@ constexpr const char* kNoMenuPath = "/NO_DBUSMENU";
 constexpr const char* kMenuIdKey = "tarnwell-menu-id";
 constexpr int kBusCallTimeoutMs = 5000;
 
-constexpr const char* kIntrospection = R"xml(<node>
-  <interface name="org.kde.StatusNotifierItem">
-    <property name="Category" type="s" access="read"/>
-    <property name="Id" type="s" access="read"/>
-    <property name="Title" type="s" access="read"/>
-    <property name="Status" type="s" access="read"/>
-    <property name="WindowId" type="i" access="read"/>
-    <property name="IconName" type="s" access="read"/>
-    <property name="IconPixmap" type="a(iiay)" access="read"/>
-    <property name="OverlayIconName" type="s" access="read"/>
-    <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
-    <property name="AttentionIconName" type="s" access="read"/>
-    <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
-    <property name="AttentionMovieName" type="s" access="read"/>
-    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
-    <property name="ItemIsMenu" type="b" access="read"/>
-    <property name="Menu" type="o" access="read"/>
+// The item's methods and signals; its properties come from kItemProperties.
+constexpr const char* kItemMethodsAndSignals = R"xml(
     <method name="ContextMenu">
       <arg name="x" type="i" direction="in"/>
       <arg name="y" type="i" direction="in"/>
@@ -69,31 +55,7 @@ constexpr const char* kIntrospection = R"xml(<node>
     <signal name="NewStatus">
       <arg name="status" type="s"/>
     </signal>
-  </interface>
-</node>)xml";
-
-constexpr const char* kPropertyNames[] = {
-    "Category",
-    "Id",
-    "Title",
-    "Status",
-    "WindowId",
-    "IconName",
-    "IconPixmap",
-    "OverlayIconName",
-    "OverlayIconPixmap",
-    "AttentionIconName",
-    "AttentionIconPixmap",
-    "AttentionMovieName",
-    "ToolTip",
-    "ItemIsMenu",
-    "Menu",
-};
-
-GDBusInterfaceInfo* item_interface_info() {
-  static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  return node ? node->interfaces[0] : nullptr;
-}
+)xml";
 
 GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
@@ -155,6 +117,9 @@ class SniItem final : public NativeTrayIcon {
 
   const std::string& bus_name() const { return bus_name_; }
   bool owns_name() const { return owns_name_; }
+  const TrayIconSpec& spec() const { return spec_; }
+  const std::string& menu_path() const { return menu_path_; }
+  const char* status() const { return spec_.visible ? "Active" : "Passive"; }
 
   // The value of one property, floating; null for an unknown name.
   GVariant* property(const char* name) const;
@@ -163,7 +128,6 @@ class SniItem final : public NativeTrayIcon {
   void register_with_watcher();
 
  private:
-  const char* status() const { return spec_.visible ? "Active" : "Passive"; }
   void build_menu();
   void drop_menu();
   DbusmenuMenuitem* make_entry(const MenuEntry& entry);
@@ -179,6 +143,67 @@ class SniItem final : public NativeTrayIcon {
   DbusmenuMenuitem* root_ = nullptr;
   std::vector<DbusmenuMenuitem*> leaves_;  // entries with an activation handler
 };
+
+// The item's properties: the introspection data, Get and GetAll all read this one table.
+struct ItemProperty {
+  const char* name;
+  const char* signature;
+  GVariant* (*value)(const SniItem& item);  // floating
+};
+
+GVariant* empty_string(const SniItem& /*item*/) { return g_variant_new_string(""); }
+GVariant* no_pixmaps(const SniItem& /*item*/) { return empty_pixmaps(); }
+
+constexpr ItemProperty kItemProperties[] = {
+    {"Category", "s", [](const SniItem&) { return g_variant_new_string("ApplicationStatus"); }},
+    {"Id", "s", [](const SniItem& item) { return g_variant_new_string(item.spec().id.c_str()); }},
+    {"Title", "s",
+     [](const SniItem& item) {
+       return g_variant_new_string(item.spec().title.value_or("").c_str());
+     }},
+    {"Status", "s", [](const SniItem& item) { return g_variant_new_string(item.status()); }},
+    {"WindowId", "i", [](const SniItem&) { return g_variant_new_int32(0); }},
+    {"IconName", "s", empty_string},
+    {"IconPixmap", "a(iiay)", [](const SniItem& item) { return pixmaps_of(item.spec().icon); }},
+    {"OverlayIconName", "s", empty_string},
+    {"OverlayIconPixmap", "a(iiay)", no_pixmaps},
+    {"AttentionIconName", "s", empty_string},
+    {"AttentionIconPixmap", "a(iiay)", no_pixmaps},
+    {"AttentionMovieName", "s", empty_string},
+    {"ToolTip", "(sa(iiay)ss)",
+     [](const SniItem& item) {
+       return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(),
+                            item.spec().tooltip.value_or("").c_str(), "");
+     }},
+    // With ItemIsMenu the host opens the menu on a left click as well as on a right click.
+    {"ItemIsMenu", "b",
+     [](const SniItem& item) {
+       return g_variant_new_boolean(item.spec().menu && item.spec().menu_on_left_click);
+     }},
+    {"Menu", "o",
+     [](const SniItem& item) {
+       return g_variant_new_object_path(item.spec().menu ? item.menu_path().c_str() : kNoMenuPath);
+     }},
+};
+
+GDBusInterfaceInfo* item_interface_info() {
+  static GDBusNodeInfo* node = [] {
+    std::string xml = "<node>\n  <interface name=\"";
+    xml += kItemInterface;
+    xml += "\">\n";
+    for (const ItemProperty& property : kItemProperties) {
+      xml += "    <property name=\"";
+      xml += property.name;
+      xml += "\" type=\"";
+      xml += property.signature;
+      xml += "\" access=\"read\"/>\n";
+    }
+    xml += kItemMethodsAndSignals;
+    xml += "  </interface>\n</node>";
+    return g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
+  }();
+  return node ? node->interfaces[0] : nullptr;
+}
 
 class SniBackend final : public TrayBackend {
  public:
@@ -266,8 +291,8 @@ class SniBackend final : public TrayBackend {
       } else if (g_strcmp0(method_name, "GetAll") == 0) {
         GVariantBuilder all;
         g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
-        for (const char* name : kPropertyNames)
-          g_variant_builder_add(&all, "{sv}", name, item->property(name));
+        for (const ItemProperty& property : kItemProperties)
+          g_variant_builder_add(&all, "{sv}", property.name, property.value(*item));
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
       } else {
         g_dbus_method_invocation_return_dbus_error(invocation,
@@ -368,25 +393,10 @@ void SniItem::register_with_watcher() {
 }
 
 GVariant* SniItem::property(const char* name) const {
-  std::string_view n = name ? name : "";
-  if (n == "Category") return g_variant_new_string("ApplicationStatus");
-  if (n == "Id") return g_variant_new_string(spec_.id.c_str());
-  if (n == "Title") return g_variant_new_string(spec_.title.value_or("").c_str());
-  if (n == "Status") return g_variant_new_string(status());
-  if (n == "WindowId") return g_variant_new_int32(0);
-  if (n == "IconName" || n == "OverlayIconName" || n == "AttentionIconName" ||
-      n == "AttentionMovieName") {
-    return g_variant_new_string("");
+  if (name == nullptr) return nullptr;
+  for (const ItemProperty& property : kItemProperties) {
+    if (std::strcmp(property.name, name) == 0) return property.value(*this);
   }
-  if (n == "IconPixmap") return pixmaps_of(spec_.icon);
-  if (n == "OverlayIconPixmap" || n == "AttentionIconPixmap") return empty_pixmaps();
-  if (n == "ToolTip") {
-    return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), spec_.tooltip.value_or("").c_str(),
-                         "");
-  }
-  // With ItemIsMenu the host opens the menu on a left click as well as on a right click.
-  if (n == "ItemIsMenu") return g_variant_new_boolean(spec_.menu && spec_.menu_on_left_click);
-  if (n == "Menu") return g_variant_new_object_path(spec_.menu ? menu_path_.c_str() : kNoMenuPath);
   return nullptr;
 }
 

@@ -38,7 +38,7 @@ class AdmissionTest : public testing::Test {
 
   AccessCheck check(bool windows_form = false) {
     LocalPageRules rules;
-    rules.protocol_as_localhost_subdomain = windows_form;
+    rules.traits = windows_form ? &platform::windows_traits() : &platform::linux_traits();
     return AccessCheck(authority_, protocols_, rules, dispatcher_);
   }
 

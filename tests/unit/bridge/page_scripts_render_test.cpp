@@ -42,14 +42,15 @@ TEST(PageScripts, InitialisationRunsItsPiecesInOneScope) {
   EXPECT_LT(dispatcher, core);
   EXPECT_LT(core, events);
   EXPECT_EQ(off.rfind(";(function () {\n", 0), 0u);
-  EXPECT_TRUE(contains(off, "const protocolAsSubdomain = false"));
 
   values.freeze_object_prototype = true;
-  values.core.protocol_as_localhost_subdomain = true;
+  values.core.protocol_url_before_name = "http://";
+  values.core.protocol_url_after_name = ".localhost/";
   const std::string on = render_initialisation_script(values);
   EXPECT_TRUE(contains(on, "Object.freeze(Object.prototype)"));
-  EXPECT_TRUE(contains(on, "const protocolAsSubdomain = true"));
-  EXPECT_TRUE(contains(on, "const protocolScheme = \"http\""));
+  EXPECT_TRUE(contains(on, "const protocolUrlBeforeName = \"http://\""));
+  EXPECT_TRUE(contains(on, "const protocolUrlAfterName = \".localhost/\""));
+  EXPECT_FALSE(contains(on, "__TEMPLATE_"));
 }
 
 }  // namespace

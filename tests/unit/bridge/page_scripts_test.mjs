@@ -12,6 +12,13 @@ const read = (name) => readFileSync(join(pageDir, name), 'utf8')
 const KEY = 'k3Y.-:+=^!/*?&<>()[]'
 const isTypeError = (e) => e?.name === 'TypeError'
 
+// The custom-protocol URL forms of the platform traits (framework/platform/traits.cpp).
+const LINUX_PROTOCOL_URL = ['', '://localhost/']
+const WINDOWS_PROTOCOL_URL = ['http://', '.localhost/']
+const renderCore = ([before, after]) => read('core.js')
+  .replaceAll('__TEMPLATE_protocol_url_before_name__', JSON.stringify(before))
+  .replaceAll('__TEMPLATE_protocol_url_after_name__', JSON.stringify(after))
+
 // The same substitutions as framework/page/page_scripts.cpp.
 function setupScripts({ subdomain = false } = {}) {
   const sender = read('sender.js')
@@ -21,9 +28,7 @@ function setupScripts({ subdomain = false } = {}) {
     .replaceAll('__TEMPLATE_window_label__', '"main"')
     .replaceAll('__TEMPLATE_webview_label__', '"main"')
   const pattern = read('pattern.js').replaceAll('__TEMPLATE_pattern__', '{"pattern":"brownfield"}')
-  const core = read('core.js')
-    .replaceAll('__TEMPLATE_protocol_scheme__', '"http"')
-    .replaceAll('__TEMPLATE_protocol_as_subdomain__', String(subdomain))
+  const core = renderCore(subdomain ? WINDOWS_PROTOCOL_URL : LINUX_PROTOCOL_URL)
   const init = ';(function () {\n' + pattern + '\n' + read('dispatcher.js') + '\n' + core + '\n\n})()\n'
   return [read('message_channel_webkit.js'), read('bootstrap.js'), sender, metadata, init]
 }
@@ -358,7 +363,7 @@ test('calls made before the dispatcher exists wait and go out in order', async (
   const context = vm.createContext(sandbox)
   vm.runInContext('var window = globalThis', context)
   vm.runInContext(read('bootstrap.js'), context)
-  vm.runInContext(read('core.js').replaceAll('__TEMPLATE_protocol_scheme__', '"http"').replaceAll('__TEMPLATE_protocol_as_subdomain__', 'false'), context)
+  vm.runInContext(renderCore(LINUX_PROTOCOL_URL), context)
   vm.runInContext('window.__TARNWELL_INTERNALS__.invoke("a"); window.__TARNWELL_INTERNALS__.invoke("b")', context)
   vm.runInContext('window.sent = []; Object.defineProperty(window.__TARNWELL_INTERNALS__, "ipc", { value: (m) => window.sent.push(m.cmd) })', context)
   vm.runInContext('window.__TARNWELL_INTERNALS__.invoke("c")', context)

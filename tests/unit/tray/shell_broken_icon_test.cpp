@@ -36,8 +36,8 @@ TEST(SetupApp, AnIconThatCannotBeDecodedFailsTheStartWithoutATray) {
   }
   EXPECT_EQ(platform->windows.size(), 1u);  // made before the setup step
   EXPECT_TRUE(platform->trays.empty());
-  EXPECT_TRUE(handle.state().menu_listeners.empty());
-  EXPECT_EQ(handle.state().resources.size(), 0u);
+  EXPECT_TRUE(handle.state().menu_listeners().empty());
+  EXPECT_EQ(handle.state().resources().size(), 0u);
 }
 
 void run_app_with_setup_app() {

@@ -75,9 +75,9 @@ TEST(SetupApp, BuildsTheTrayIconWithItsMenuAndTheFirstTrayId) {
         }
       }
       // The application holds the icon and its listener; setup_app kept nothing.
-      EXPECT_EQ(app.state().trays.entries().size(), 1u);
-      EXPECT_EQ(app.state().resources.size(), 1u);
-      EXPECT_EQ(app.state().menu_listeners.size(), 1u);
+      EXPECT_EQ(app.state().trays().entries().size(), 1u);
+      EXPECT_EQ(app.state().resources().size(), 1u);
+      EXPECT_EQ(app.state().menu_listeners().size(), 1u);
     }();
     // "Quit Tarnwell", chosen in the tray, ends the program.
     if (!f.platform->trays.empty()) FakeTrayIcon::choose(*f.platform->trays[0], "quit");

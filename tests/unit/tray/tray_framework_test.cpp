@@ -157,10 +157,10 @@ TEST(TrayIcon, BuildHandsTheIconToTheApplication) {
       EXPECT_FALSE(entries[1].enabled);
       EXPECT_EQ(entries[1].accelerator, "Ctrl+O");
 
-      auto rid = app.state().trays.find("t1");
+      auto rid = app.state().trays().find("t1");
       EXPECT_TRUE(rid.has_value());
       if (rid) {
-        EXPECT_EQ(app.state().resources.get<TrayIcon>(*rid), weak.lock());
+        EXPECT_EQ(app.state().resources().get<TrayIcon>(*rid), weak.lock());
       }
     }();
     app.request_exit(0);
@@ -180,9 +180,9 @@ TEST(TrayIcon, WithoutNotificationAreaSupportTheBuildFailsAndLeavesNothing) {
     if (!tray.ok()) {
       EXPECT_THAT(tray.error().message, HasSubstr("tray icon error: "));
     }
-    EXPECT_EQ(app.state().resources.size(), 0u);
-    EXPECT_TRUE(app.state().trays.entries().empty());
-    EXPECT_TRUE(app.state().menu_listeners.empty());
+    EXPECT_EQ(app.state().resources().size(), 0u);
+    EXPECT_TRUE(app.state().trays().entries().empty());
+    EXPECT_TRUE(app.state().menu_listeners().empty());
     app.request_exit(0);
     return {};
   });
@@ -228,8 +228,8 @@ TEST(ExitRoad, CleanupRemovesTheTrayBeforeHidingWindowsAndEndsWithZero) {
   EXPECT_TRUE(f.platform->trays[0]->removed);
   EXPECT_TRUE(window_visible_when_tray_left);
   EXPECT_FALSE(f.platform->windows[0]->visible);
-  EXPECT_EQ(handle.state().resources.size(), 0u);
-  EXPECT_TRUE(handle.state().trays.entries().empty());
+  EXPECT_EQ(handle.state().resources().size(), 0u);
+  EXPECT_TRUE(handle.state().trays().entries().empty());
 }
 
 }  // namespace

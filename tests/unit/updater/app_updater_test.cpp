@@ -10,19 +10,19 @@ namespace tarnwell::updater {
 namespace {
 
 AppHandle app_with(bool with_plugin) {
-  auto state = std::make_shared<AppState>();
-  state->platform =
-      std::make_unique<testing::FakePlatform>(std::make_shared<testing::FakePlatform::State>());
-  state->context.package_details = make_package_details("Tarnwell", *parse_semver("0.1.0"));
-  AppHandle app(state);
+  Builder builder(
+      std::make_unique<testing::FakePlatform>(std::make_shared<testing::FakePlatform::State>()));
+  ApplicationContext context;
+  context.package_details = make_package_details("Tarnwell", *parse_semver("0.1.0"));
   if (with_plugin) {
-    auto plugin = std::make_unique<UpdaterPlugin>();
-    nlohmann::json section = {{"endpoints", {"https://tarnwell.io/downloads/app/latest.json"}},
-                              {"pubkey", "a2V5"}};
-    EXPECT_TRUE(plugin->initialize(app, &section).ok());
-    state->plugins.push_back(std::move(plugin));
+    builder.plugin(std::make_unique<UpdaterPlugin>());
+    context.configuration.plugins.emplace(
+        "updater", nlohmann::json{{"endpoints", {"https://tarnwell.io/downloads/app/latest.json"}},
+                                  {"pubkey", "a2V5"}});
   }
-  return app;
+  auto app = builder.build(std::move(context));
+  EXPECT_TRUE(app.ok()) << app.error().message;
+  return app->handle();
 }
 
 TEST(UpdaterFromApplication, TakesThePluginsSettingsThePackageAndTheArguments) {

@@ -1,0 +1,44 @@
+// The few POSIX calls the framework, the plugins and the shell make outside the platform backend,
+// each behind a name that says what it is for. Error numbers are errno values. Any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "framework/core/result.h"
+
+namespace tarnwell::platform {
+
+int process_id();
+
+// Runs `body` on a new thread named `name` with a stack of `stack_bytes` and waits for it to end.
+// 0, or the error number when the thread could not be started (then `body` never runs).
+int run_on_thread_with_stack(std::size_t stack_bytes, const char* name,
+                             const std::function<void()>& body);
+
+// Creates the folder `folder` readable by its owner alone. 0, or the error number (EEXIST when
+// anything of that name is there: an existing folder is never reused).
+int create_private_folder(const std::filesystem::path& folder);
+
+// Why write_new_file failed: at creating the file (nothing was made) or at writing it.
+struct NewFileFailure {
+  enum class Step { Create, Write } step;
+  int error_number;
+};
+
+// Creates `path`, which must not exist yet, with mode 0644 and writes all of `contents` to it. On
+// a write failure the partly written file stays.
+std::optional<NewFileFailure> write_new_file(const std::filesystem::path& path,
+                                             std::span<const std::uint8_t> contents);
+
+// Replaces `target` by `contents` atomically: written to a new file beside it, given the same
+// permission bits and flushed, then renamed over it. A link is followed, so the file it names is
+// replaced. Fails with a message naming the step and the file.
+Status replace_file_atomically(const std::filesystem::path& target,
+                               std::span<const std::uint8_t> contents);
+
+}  // namespace tarnwell::platform
