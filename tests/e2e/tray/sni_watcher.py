@@ -59,6 +59,10 @@ class Watcher(dbus.service.Object):
                     self.StatusNotifierItemUnregistered(name)
             self.items[name] = self.bus.watch_name_owner(name, owner_changed)
         self.StatusNotifierItemRegistered(service)
+        self.item_registered(name, service if service.startswith("/") else "/StatusNotifierItem")
+
+    def item_registered(self, name, path):
+        """What a host does with a new item (the object at `path` on bus name `name`)."""
 
     @dbus.service.method(WATCHER, in_signature="s", out_signature="")
     def RegisterStatusNotifierHost(self, service):
