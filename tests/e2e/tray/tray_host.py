@@ -10,12 +10,7 @@ It is the StatusNotifierWatcher too (sni_watcher.py), and logs to LOG what sni_w
 Ends on SIGTERM.
 """
 
-import signal
-import sys
-
 import dbus
-import dbus.mainloop.glib
-import dbus.service
 import gi
 
 gi.require_version("Gdk", "3.0")
@@ -111,16 +106,5 @@ class Host(sni_watcher.Watcher):
                           dbus_interface=MENU_INTERFACE)
 
 
-def main():
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    host = Host(bus, sys.argv[1])
-    name = dbus.service.BusName(sni_watcher.WATCHER, bus, do_not_queue=True)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, Gtk.main_quit)
-    host.log(event="ready")
-    Gtk.main()
-    del name
-
-
 if __name__ == "__main__":
-    main()
+    sni_watcher.serve(Host)
