@@ -59,11 +59,17 @@ ApplicationContext build_context_on_own_thread() {
 
 }  // namespace
 
+// A hidden window comes back only through the tray icon, so it is hidden only while a
+// notification area holds the icon; otherwise minimising keeps it within the user's reach.
 void on_main_window_event(Window& window, const WindowEvent& event) {
-  if (event.is_close_requested() && window.label() == "main") {
+  if (!event.is_close_requested() || window.label() != "main") return;
+  auto app = window.app_state();
+  if (app && tray_icon_hosted(AppHandle(app))) {
     (void)window.hide();
-    event.prevent_close();
+  } else {
+    (void)window.minimize();
   }
+  event.prevent_close();
 }
 
 void run() {

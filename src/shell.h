@@ -12,7 +12,8 @@ namespace tarnwell::shell {
 // The setup step: builds the tray and starts the update task.
 Status setup_app(AppHandle& app);
 
-// Turns a close request of the window "main" into hiding it.
+// Turns a close request of the window "main" into hiding it, or into minimising it while no
+// notification area holds the tray icon.
 void on_main_window_event(Window& window, const WindowEvent& event);
 
 // The application-wide menu listener: "open" brings the window "main" back, "quit" ends the

@@ -37,6 +37,8 @@ class TrayIcon final : public Resource {
 
   const std::string& id() const { return id_; }
   const std::shared_ptr<Menu>& menu() const { return menu_; }
+  // Whether a notification area holds the icon now (main thread).
+  bool is_hosted() const { return native_ && native_->is_hosted(); }
 
  private:
   std::string id_;
@@ -73,6 +75,10 @@ class TrayIconBuilder {
   bool menu_on_left_click_ = true;
   MenuEventListener menu_listener_;
 };
+
+// Whether a notification area holds one of the application's tray icons, through which the user
+// can reach the application (main thread).
+bool tray_icon_hosted(const AppHandle& app);
 
 // The application's list of (tray id, resource id) pairs, in build order, under one lock.
 class TrayList {

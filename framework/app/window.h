@@ -39,6 +39,8 @@ class Window : public std::enable_shared_from_this<Window> {
       : label_(std::move(label)), app_(std::move(app)) {}
 
   const std::string& label() const { return label_; }
+  // The application the window belongs to; null once it is gone.
+  std::shared_ptr<AppState> app_state() const { return app_.lock(); }
   // The labels of this window's web views: one, the window's own.
   std::vector<std::string> webview_labels() const { return {label_}; }
 

@@ -54,7 +54,7 @@ struct TrayIconSpec {
   bool visible = true;
   // Main thread. A chosen menu entry, by its id.
   std::function<void(const std::string& id)> on_menu_item;
-  // Main thread. A click the notification area did not turn into showing the menu.
+  // Main thread. A click on the icon, whether or not it showed the menu.
   std::function<void(const TrayClick& click)> on_click;
 };
 
@@ -69,6 +69,9 @@ class NativeTrayIcon {
   virtual Status set_menu(std::optional<MenuSnapshot> menu) = 0;
   virtual Status set_visible(bool visible) = 0;
   virtual Status set_menu_on_left_click(bool on_left) = 0;
+  // Whether a notification area holds the icon now, so that the user can reach the program
+  // through it.
+  virtual bool is_hosted() const = 0;
 };
 
 class TrayBackend {

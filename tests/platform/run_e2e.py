@@ -185,7 +185,11 @@ def set_up_hosts(folder):
         out.write("::1\tlocalhost ip6-localhost ip6-loopback\n")
         out.write("127.0.0.1\t%s\n" % " ".join(names))
     os.chmod(path, 0o644)
-    bind_mount(path, os.path.realpath("/etc/hosts"))
+    target = os.path.realpath("/etc/hosts")
+    if not os.path.exists(target):
+        raise RuntimeError("%s is missing, so there is nothing to mount the test's hosts file "
+                           "on: scripts/setup writes one" % target)
+    bind_mount(path, target)
 
 
 def set_up_trust(folder, ca_pem):

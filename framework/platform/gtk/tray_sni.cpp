@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/platform/gtk/main_loop.h"
+#include "framework/platform/gtk/popup_menu.h"
 
 namespace tarnwell::platform::gtk {
 namespace {
@@ -114,6 +115,7 @@ class SniItem final : public NativeTrayIcon {
     spec_.menu_on_left_click = on_left;
     return {};
   }
+  bool is_hosted() const override { return hosted_; }
 
   const std::string& bus_name() const { return bus_name_; }
   bool owns_name() const { return owns_name_; }
@@ -126,6 +128,7 @@ class SniItem final : public NativeTrayIcon {
   void handle_method(const char* method, GVariant* parameters);
   // Tells the watcher about this item (again); a refusal or a missing watcher is not an error.
   void register_with_watcher();
+  void watcher_gone() { hosted_ = false; }
 
  private:
   void build_menu();
@@ -133,12 +136,16 @@ class SniItem final : public NativeTrayIcon {
   DbusmenuMenuitem* make_entry(const MenuEntry& entry);
   void emit(const char* signal, GVariant* parameters = nullptr);
   static void on_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
+  static void on_registered(GObject* bus, GAsyncResult* result, gpointer self);
 
   SniBackend& backend_;
   TrayIconSpec spec_;
   std::string bus_name_;
   std::string menu_path_;
   bool owns_name_ = false;
+  bool hosted_ = false;  // the watcher took the item
+  GCancellable* registration_ = g_cancellable_new();
+  PopupMenu popup_;
   DbusmenuServer* server_ = nullptr;
   DbusmenuMenuitem* root_ = nullptr;
   std::vector<DbusmenuMenuitem*> leaves_;  // entries with an activation handler
@@ -316,8 +323,14 @@ class SniBackend final : public TrayBackend {
           MainLoop::instance().trap([&] {
             const gchar* new_owner = nullptr;
             g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &new_owner);
-            if (!new_owner || !*new_owner) return;
-            for (SniItem* item : self->items_) item->register_with_watcher();
+            bool gone = !new_owner || !*new_owner;
+            for (SniItem* item : self->items_) {
+              if (gone) {
+                item->watcher_gone();
+              } else {
+                item->register_with_watcher();
+              }
+            }
           });
         },
         this, nullptr);
@@ -337,7 +350,10 @@ SniItem::SniItem(SniBackend& backend, TrayIconSpec spec)
       spec_(std::move(spec)),
       bus_name_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                 std::to_string(spec_.number)),
-      menu_path_("/org/tarnwell/tray/" + std::to_string(spec_.number) + "/menu") {
+      menu_path_("/org/tarnwell/tray/" + std::to_string(spec_.number) + "/menu"),
+      popup_([this](const std::string& id) {
+        if (spec_.on_menu_item) spec_.on_menu_item(id);
+      }) {
   GDBusConnection* bus = backend_.connection();
   backend_.add(this);
   build_menu();
@@ -358,6 +374,8 @@ SniItem::SniItem(SniBackend& backend, TrayIconSpec spec)
 }
 
 SniItem::~SniItem() {
+  g_cancellable_cancel(registration_);  // an answer still on its way must not reach this item
+  g_object_unref(registration_);
   drop_menu();
   backend_.remove(this);
   GDBusConnection* bus = backend_.connection();
@@ -380,16 +398,21 @@ void SniItem::register_with_watcher() {
   GDBusConnection* bus = backend_.connection();
   if (!bus || !owns_name_) return;
   // Asynchronous: a watcher that reads our properties before it answers must not wait for us.
-  g_dbus_connection_call(
-      bus, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-      g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      kBusCallTimeoutMs, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer) {
-        // No watcher, or one that refused: the icon stays invisible.
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-        if (reply) g_variant_unref(reply);
-      },
-      nullptr);
+  g_dbus_connection_call(bus, kWatcherName, kWatcherPath, kWatcherName,
+                         "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
+                         nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusCallTimeoutMs, registration_,
+                         on_registered, this);
+}
+
+void SniItem::on_registered(GObject* bus, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  if (reply) g_variant_unref(reply);
+  bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error) g_error_free(error);
+  if (cancelled) return;  // the item is gone
+  // No watcher, or one that refused: the icon stays invisible.
+  static_cast<SniItem*>(self)->hosted_ = reply != nullptr;
 }
 
 GVariant* SniItem::property(const char* name) const {
@@ -402,7 +425,7 @@ GVariant* SniItem::property(const char* name) const {
 
 void SniItem::handle_method(const char* method, GVariant* parameters) {
   std::string_view m = method ? method : "";
-  if (m == "Scroll" || !spec_.on_click) return;
+  if (m == "Scroll") return;
   gint32 x = 0, y = 0;
   g_variant_get(parameters, "(ii)", &x, &y);
   TrayClick click;
@@ -417,7 +440,11 @@ void SniItem::handle_method(const char* method, GVariant* parameters) {
   } else {
     return;
   }
-  spec_.on_click(click);
+  // A host that does not show the Menu itself (it ignores ItemIsMenu) sends Activate or
+  // SecondaryActivate on a click: the same menu then opens here, at the point it names.
+  bool menu_click = (m == "Activate" && spec_.menu_on_left_click) || m == "SecondaryActivate";
+  if (menu_click && spec_.menu) popup_.show(*spec_.menu, x, y);
+  if (spec_.on_click) spec_.on_click(click);
 }
 
 DbusmenuMenuitem* SniItem::make_entry(const MenuEntry& entry) {

@@ -18,9 +18,11 @@ Everything here only reads the environment that run_e2e.py sets; nothing is mock
 import json
 import os
 import re
+import shutil
 import signal
 import ssl
 import subprocess
+import tempfile
 import time
 import unittest
 import urllib.request
@@ -346,6 +348,18 @@ class TestCase(unittest.TestCase):
 
     def screenshot(self, name):
         return screenshot(name)
+
+    def reachable_copy(self, program):
+        """A copy of `program` that any user can run, for a test that runs it as a user of its
+        own: the checkout may sit in a folder that only its owner can enter (such as root's
+        home), and so does the run folder. The copy goes when the test ends."""
+        folder = tempfile.mkdtemp(prefix="tarnwell-e2e-reachable-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        copy = os.path.join(folder, os.path.basename(program))
+        shutil.copy2(program, copy)
+        os.chmod(copy, 0o755)
+        return copy
 
     def _failed(self):
         outcome = getattr(self, "_outcome", None)

@@ -58,7 +58,7 @@ class StartupFailureTest(e2e.TestCase):
         # JavaScript engine starts while the libraries load, so the context thread is refused.
         prefix = [shutil.which("setpriv"), "--reuid=54321", "--regid=54321", "--clear-groups",
                   shutil.which("prlimit"), "--nproc=2"]
-        code, stderr = self.run_to_end(e2e.app_binary(), "no_thread", prefix)
+        code, stderr = self.run_to_end(self.reachable_copy(e2e.app_binary()), "no_thread", prefix)
         self.assertEqual(code, PANIC_EXIT, stderr)
         self.assertIn("unable to create thread with 8MiB stack: ", stderr)
         self.assert_no_window()

@@ -59,6 +59,10 @@ class Watcher(dbus.service.Object):
                     self.StatusNotifierItemUnregistered(name)
             self.items[name] = self.bus.watch_name_owner(name, owner_changed)
         self.StatusNotifierItemRegistered(service)
+        self.item_registered(name, service if service.startswith("/") else "/StatusNotifierItem")
+
+    def item_registered(self, name, path):
+        """What a host does with a new item (the object at `path` on bus name `name`)."""
 
     @dbus.service.method(WATCHER, in_signature="s", out_signature="")
     def RegisterStatusNotifierHost(self, service):
@@ -85,10 +89,11 @@ class Watcher(dbus.service.Object):
         }
 
 
-def main():
+def serve(watcher_class):
+    """Runs a `watcher_class(bus, LOG)` under the watcher's name until SIGTERM."""
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    watcher = Watcher(bus, sys.argv[1])
+    watcher = watcher_class(bus, sys.argv[1])
     name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
     loop = GLib.MainLoop()
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
@@ -96,6 +101,5 @@ def main():
     loop.run()
     del name
 
-
 if __name__ == "__main__":
-    main()
+    serve(Watcher)

@@ -8,7 +8,7 @@ import time
 import tarnwell_e2e as e2e
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_tray import Watcher  # noqa: E402
+from tray_desktop import Watcher  # noqa: E402
 
 PANIC_EXIT = 101
 

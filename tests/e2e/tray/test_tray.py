@@ -2,24 +2,17 @@
 D-Bus (a StatusNotifierWatcher that logs registrations, a host that reads the item and its
 dbusmenu menu and clicks its entries) and, with twm, the window manager."""
 
-import json
 import os
 import subprocess
 import sys
 import time
-import unittest
-
-import dbus
 
 import tarnwell_e2e as e2e
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import x11_client_message  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tray_desktop  # noqa: E402
+from tray_desktop import TrayItem, focused_window, wm_state  # noqa: E402
 
-ITEM_INTERFACE = "org.kde.StatusNotifierItem"
-ITEM_PATH = "/StatusNotifierItem"
-MENU_INTERFACE = "com.canonical.dbusmenu"
 BRAND_ARGB = bytes([0xFF, 0x63, 0x66, 0xF1])  # #6366F1, opaque, as the protocol orders it
 # Xvfb has only its built-in fonts; twm gives up when it cannot open its default ones.
 TWMRC = """RandomPlacement
@@ -33,130 +26,13 @@ IconManagerFont "fixed"
 """
 
 
-class Watcher:
-    """sni_watcher.py in a process of its own, so a test can end it and start another."""
-
-    def __init__(self, name):
-        self.log_path = os.path.join(e2e.run_dir(), name + ".watcher.jsonl")
-        self.start()
-
-    def start(self):
-        ready_before = len([e for e in self.entries() if e["event"] == "ready"])
-        self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "sni_watcher.py"), self.log_path])
-        e2e.wait_until(lambda: len([e for e in self.entries() if e["event"] == "ready"]) > ready_before,
-                       timeout=20, message="the watcher to own its name")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(10)
-
-    def entries(self):
-        if not os.path.exists(self.log_path):
-            return []
-        with open(self.log_path, encoding="utf-8") as source:
-            return [json.loads(line) for line in source if line.strip()]
-
-    def registrations(self, pid=None):
-        return [e for e in self.entries()
-                if e["event"] == "registered" and (pid is None or e["pid"] == pid)]
-
-    def wait_for_registration(self, pid, count=1, timeout=60):
-        return e2e.wait_until(lambda: self.registrations(pid)[count - 1:] or None, timeout=timeout,
-                              message="registration %d of process %d" % (count, pid))[0]
-
-    def wait_for_unregistration(self, service, timeout=20):
-        def gone():
-            return [e for e in self.entries()
-                    if e["event"] == "unregistered" and e["service"] == service]
-        return e2e.wait_until(gone, timeout=timeout, message="%s to leave the bus" % service)[0]
-
-
-class TrayItem:
-    """The host's view of one registered item."""
-
-    def __init__(self, service):
-        self.bus = dbus.SessionBus()
-        self.service = service
-
-    def properties(self):
-        item = self.bus.get_object(self.service, ITEM_PATH)
-        return item.GetAll(ITEM_INTERFACE, dbus_interface=dbus.PROPERTIES_IFACE)
-
-    def menu_entries(self):
-        """[(id, label, enabled)] of the menu's top level, in menu order."""
-        menu = self.bus.get_object(self.service, self.properties()["Menu"])
-        _, (_, _, children) = menu.GetLayout(0, -1, [], dbus_interface=MENU_INTERFACE)
-        # A missing "enabled" means enabled (the dbusmenu default).
-        return [(int(child[0]), str(child[1].get("label", "")), bool(child[1].get("enabled", True)))
-                for child in children]
-
-    def click(self, label):
-        menu = self.bus.get_object(self.service, self.properties()["Menu"])
-        ids = [entry_id for entry_id, text, _ in self.menu_entries() if text == label]
-        if len(ids) != 1:
-            raise AssertionError("no single menu entry %r in %r" % (label, self.menu_entries()))
-        menu.Event(ids[0], "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(int(time.time())),
-                   dbus_interface=MENU_INTERFACE)
-
-    def on_bus(self):
-        return bool(self.bus.name_has_owner(self.service))
-
-
-def focused_window():
-    return int(subprocess.run(["xdotool", "getwindowfocus"], stdout=subprocess.PIPE, text=True,
-                              check=True).stdout.strip())
-
-
-def wm_state(window):
-    text = window.prop("WM_STATE") or ""
-    for state in ("Iconic", "Normal", "Withdrawn"):
-        if "window state: " + state in text:
-            return state
-    return None
-
-
-class TrayTest(e2e.TestCase):
+class TrayTest(tray_desktop.TrayDesktopTest):
     @classmethod
-    def setUpClass(cls):
+    def window_manager_command(cls):
         rc = os.path.join(e2e.run_dir(), "twmrc")
         with open(rc, "w", encoding="utf-8") as out:
             out.write(TWMRC)
-        cls.wm = subprocess.Popen(["twm", "-f", rc], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-        time.sleep(1)
-        if cls.wm.poll() is not None:
-            raise e2e.HarnessError("twm did not start")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wm.terminate()
-        cls.wm.wait(10)
-
-    def setUp(self):
-        super().setUp()
-        self.watcher = Watcher(self._testMethodName)
-        self.started = time.time()
-
-    def tearDown(self):
-        super().tearDown()
-        self.watcher.stop()
-
-    def start(self):
-        app = self.start_app(name=self._testMethodName)
-        window = e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=60)
-        registration = self.watcher.wait_for_registration(app.pid)
-        e2e.wait_until(self.page_loads, timeout=60, message="the page to load")
-        return app, window, registration, TrayItem(registration["service"])
-
-    def page_loads(self):
-        return [r for r in e2e.site.requests()
-                if r["method"] == "GET" and r["path"] == "/" and r["time"] >= self.started]
-
-    def close_by_window_manager(self, window):
-        x11_client_message.request_close(window.id)
-        e2e.wait_until(lambda: not window.is_viewable(), timeout=10, message="the window to hide")
+        return ["twm", "-f", rc]
 
     def assert_item_as_built(self, item, pid):
         props = item.properties()

@@ -21,7 +21,7 @@ import tarnwell_e2e as e2e
 # The tray tests' desktop side: a StatusNotifierWatcher that logs registrations, and a host that
 # reads an item and clicks its menu entries over D-Bus.
 sys.path.insert(0, os.path.join(e2e._env("TARNWELL_SOURCE_DIR"), "tests", "e2e", "tray"))
-from test_tray import TrayItem, Watcher  # noqa: E402
+from tray_desktop import TrayItem, Watcher  # noqa: E402
 
 ENDPOINT = "/downloads/app/latest.json"
 OFFERED_VERSION = "0.2.0"

@@ -20,6 +20,7 @@ struct ProcessExit {
 struct FakeTrayRecord {
   platform::TrayIconSpec spec;
   bool removed = false;
+  bool hosted = true;                // a notification area holds the icon
   std::vector<std::string> calls;    // setter calls in order
   std::function<void()> on_removed;  // lets a test look at the world when the icon goes
 };
@@ -135,6 +136,7 @@ class FakeTrayIcon final : public platform::NativeTrayIcon {
     record_->spec.menu_on_left_click = on_left;
     return call("set_menu_on_left_click");
   }
+  bool is_hosted() const override { return record_->hosted; }
 
   // Lets a test play the user choosing a menu entry.
   static void choose(FakeTrayRecord& record, const std::string& id) {

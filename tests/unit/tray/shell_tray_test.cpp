@@ -159,6 +159,7 @@ TEST(OnMainWindowEvent, HidesMainInsteadOfClosingIt) {
   f.builder.on_window_event(shell::on_main_window_event);
   f.run(
       [&](AppHandle& app) -> Status {
+        EXPECT_TRUE(TrayIconBuilder("tray").build(app).ok());  // held by the notification area
         FakeWindowRecord& main = *f.platform->windows[0];
         FakeWindowRecord& other = *f.platform->windows[1];
         EXPECT_TRUE(testing::FakeNativeWindow::request_close(main));
@@ -173,6 +174,33 @@ TEST(OnMainWindowEvent, HidesMainInsteadOfClosingIt) {
         return {};
       },
       {"main", "other"});
+}
+
+// Hidden, "main" comes back only through the tray icon: without a notification area holding the
+// icon, closing minimises it instead.
+TEST(OnMainWindowEvent, HidesMainOnlyWhileANotificationAreaHoldsTheTrayIcon) {
+  enum class Tray { Hosted, NotHosted, None };
+  struct Case {
+    Tray tray;
+    const char* operation;
+  };
+  for (const Case& c : {Case{Tray::Hosted, "hide"}, Case{Tray::NotHosted, "minimize"},
+                        Case{Tray::None, "minimize"}}) {
+    Fixture f;
+    f.builder.on_window_event(shell::on_main_window_event);
+    f.run([&](AppHandle& app) -> Status {
+      if (c.tray != Tray::None) {
+        EXPECT_TRUE(TrayIconBuilder("tray").build(app).ok());
+        f.platform->trays.back()->hosted = c.tray == Tray::Hosted;
+      }
+      FakeWindowRecord& main = *f.platform->windows[0];
+      main.visible = true;
+      EXPECT_TRUE(testing::FakeNativeWindow::request_close(main)) << c.operation;
+      EXPECT_THAT(main.calls, ElementsAre(c.operation));
+      EXPECT_FALSE(main.destroyed);
+      return {};
+    });
+  }
 }
 
 }  // namespace
