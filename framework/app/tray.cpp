@@ -100,8 +100,8 @@ Result<std::shared_ptr<TrayIcon>> TrayIconBuilder::build(const AppHandle& app) {
 }
 
 bool tray_icon_hosted(const AppHandle& app) {
-  for (const auto& [id, rid] : app.state().trays.entries()) {
-    auto icon = app.state().resources.get<TrayIcon>(rid);
+  for (const auto& [id, rid] : app.state().trays().entries()) {
+    auto icon = app.state().resources().get<TrayIcon>(rid);
     if (icon && icon->is_hosted()) return true;
   }
   return false;
