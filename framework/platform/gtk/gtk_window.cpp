@@ -177,8 +177,8 @@ void on_body_read(GObject* sink, GAsyncResult* result, gpointer data) {
     }
     GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(read->sink));
     gsize size = 0;
-    const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
-    std::vector<std::uint8_t> body(data, data + size);
+    const auto* bytes_data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+    std::vector<std::uint8_t> body(bytes_data, bytes_data + size);
     g_bytes_unref(bytes);
     dispatch_scheme_request(*read->entry, read->request, std::move(body));
   });
