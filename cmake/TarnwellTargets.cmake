@@ -46,10 +46,10 @@ function(tarnwell_test name)
                        ENVIRONMENT "TARNWELL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARNWELL_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENV}")
 endfunction()
 
-# tarnwell_fuzz(<name> SOURCES ... DEPS ... [CORPUS dir])
+# tarnwell_fuzz(<name> SOURCES ... DEPS ... [CORPUS dir] [ARGS libFuzzer flags...])
 # A libFuzzer target, built only with TARNWELL_FUZZ; CTest runs it briefly under the label "fuzz".
 function(tarnwell_fuzz name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS;ARGS" ${ARGN})
   if(NOT TARNWELL_FUZZ)
     return()
   endif()
@@ -65,7 +65,8 @@ function(tarnwell_fuzz name)
   if(ARG_CORPUS)
     list(APPEND corpus_args ${ARG_CORPUS})
   endif()
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=20 -rss_limit_mb=2048 ${corpus_args})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=20 -rss_limit_mb=2048 ${ARG_ARGS}
+                                    ${corpus_args})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120)
 endfunction()
 

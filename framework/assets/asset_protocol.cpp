@@ -30,7 +30,8 @@ std::string key_of_path(std::string_view path) {
 std::vector<std::string> asset_candidate_keys(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
   std::string path = percent_decode(request_path);
-  if (!is_valid_utf8(path)) return {};
+  // A path that is not text names no asset of its own; it still gets the fallback page.
+  if (!is_valid_utf8(path)) return {key_of_path("index.html")};
   if (path.starts_with('/')) path.erase(0, 1);
   if (path.empty()) path = "index.html";
 

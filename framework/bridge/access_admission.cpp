@@ -20,6 +20,14 @@ Admit access_check_admission(CallKey key, std::shared_ptr<const acl::AccessCheck
       window_label = request.webview->window_label();
       webview_label = request.webview->webview_label();
     }
+    if (origin.empty()) {
+      // The document that sent the call is not known (a navigation is under way, or a POST's
+      // Origin is not the committed document's): never admitted.
+      if (check_call_key(key, presented_key)) {
+        respond(InvokeReply::failure(nlohmann::json(acl::not_allowed_text(command))));
+      }
+      return;
+    }
     const acl::CallToAdmit call{command, origin, window_label, webview_label,
                                 [&] { return check_call_key(key, presented_key); }};
     check->run(call, make_invoke(std::move(request), std::move(respond)));

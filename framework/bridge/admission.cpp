@@ -1,7 +1,6 @@
 #include "framework/bridge/admission.h"
 
-#include <cstdio>
-
+#include "framework/bridge/dropped_call_report.h"
 #include "framework/bridge/webview_link.h"
 
 namespace tarnwell::bridge {
@@ -10,7 +9,7 @@ bool check_call_key(const CallKey& key, std::string_view presented) {
   if (key.matches(presented)) {
     return true;
   }
-  std::fputs("tarnwell: dropped a page call that carried a wrong call key\n", stderr);
+  report_dropped_call();
   return false;
 }
 

@@ -8,7 +8,8 @@
 namespace tarnwell::bridge {
 
 std::string channel_send_script(std::uint32_t callback, const ReplyPayload& message,
-                                ParkedReplyStore& store, std::optional<std::uint64_t> index) {
+                                ParkedReplyStore& store, std::optional<std::uint64_t> index,
+                                std::uint64_t owner) {
   auto wrap = [&](const std::string& value) {
     return index ? channel_message_expression(value, *index) : value;
   };
@@ -23,8 +24,17 @@ std::string channel_send_script(std::uint32_t callback, const ReplyPayload& mess
                    : inline_callback_script(callback, json);
     }
   }
-  const std::uint32_t data_id = store.park(message);
+  const std::uint32_t data_id = store.park(message, owner);
   return fetch_parked_script(callback, data_id, index);
+}
+
+void evaluate_for_document(WebViewLink& webview, std::string script, std::uint64_t owner,
+                           ParkedReplyStore& store) {
+  // The document may have ended while the script was written, after its bodies were dropped.
+  if (webview.document() != owner) {
+    store.drop_owner(owner);
+  }
+  webview.evaluate(std::move(script));
 }
 
 std::string channel_end_script(std::uint32_t callback, std::uint64_t count) {
@@ -39,7 +49,9 @@ PageChannel::~PageChannel() { webview_->evaluate(channel_end_script(id_, next_in
 
 void PageChannel::send(const ReplyPayload& message) {
   const std::uint64_t index = next_index_.fetch_add(1);
-  webview_->evaluate(channel_send_script(id_, message, *store_, index));
+  const std::uint64_t owner = webview_->document();
+  evaluate_for_document(*webview_, channel_send_script(id_, message, *store_, index, owner), owner,
+                        *store_);
 }
 
 Result<std::uint32_t> parse_channel_argument(const nlohmann::json& value) {

@@ -22,9 +22,15 @@ class WebViewLink;
 
 // The script that sends `message` to callback `callback`: inline for bytes under 1024 and JSON up
 // to 8191 bytes, else parked in `store` and fetched. With `index`, the value is wrapped as the
-// index-th message of a page channel.
+// index-th message of a page channel. Parked data belongs to document `owner`.
 std::string channel_send_script(std::uint32_t callback, const ReplyPayload& message,
-                                ParkedReplyStore& store, std::optional<std::uint64_t> index);
+                                ParkedReplyStore& store, std::optional<std::uint64_t> index,
+                                std::uint64_t owner = 0);
+
+// Sends `script` to `webview`'s current document, which it was written for as `owner`; if that
+// document went meanwhile, data parked for it is dropped (the page that would fetch it is gone).
+void evaluate_for_document(WebViewLink& webview, std::string script, std::uint64_t owner,
+                           ParkedReplyStore& store);
 
 // The end marker of a page channel that has sent `count` messages.
 std::string channel_end_script(std::uint32_t callback, std::uint64_t count);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "framework/bridge/channels.h"
+#include "framework/bridge/json_nesting.h"
 #include "framework/bridge/reply_scripts.h"
 #include "framework/bridge/webview_link.h"
 #include "framework/bridge/wire_names.h"
@@ -74,12 +75,9 @@ Status read_options(const Json& message, MessageCall& call) {
 }  // namespace
 
 Result<MessageCall> parse_message_call(std::string_view text) {
-  Json message;
-  try {
-    message = Json::parse(text);
-  } catch (const Json::exception& error) {
-    return fail(error.what());
-  }
+  auto parsed = read_bounded_json(text);
+  if (!parsed) return parsed.error();
+  Json& message = *parsed;
   if (!message.is_object()) {
     return fail("invalid type: expected a call object");
   }
@@ -95,7 +93,7 @@ Result<MessageCall> parse_message_call(std::string_view text) {
   call.error = *error;
   auto payload = member(message, "payload");
   if (!payload) return payload.error();
-  call.payload = **payload;
+  call.payload = std::move(message["payload"]);
   if (Status options = read_options(message, call); !options) {
     return options.error();
   }
@@ -106,7 +104,7 @@ Result<MessageCall> parse_message_call(std::string_view text) {
 }
 
 std::string message_reply_script(const InvokeReply& reply, const MessageReplyTarget& target,
-                                 ParkedReplyStore& store) {
+                                 ParkedReplyStore& store, std::uint64_t owner) {
   const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
   if (!reply.ok) {
     return inline_callback_script(target.error, bytes != nullptr
@@ -115,13 +113,13 @@ std::string message_reply_script(const InvokeReply& reply, const MessageReplyTar
   }
   if (bytes != nullptr) {
     if (target.channel_allowed) {
-      return channel_send_script(target.callback, reply.payload, store, std::nullopt);
+      return channel_send_script(target.callback, reply.payload, store, std::nullopt, owner);
     }
     return inline_callback_script(target.callback, byte_array_json(*bytes));
   }
   std::string json = json_text(std::get<Json>(reply.payload));
   if (target.channel_allowed && !json.empty() && (json.front() == '{' || json.front() == '[')) {
-    return channel_send_script(target.callback, reply.payload, store, std::nullopt);
+    return channel_send_script(target.callback, reply.payload, store, std::nullopt, owner);
   }
   return inline_callback_script(target.callback, json);
 }
@@ -135,7 +133,11 @@ InvokeResponder make_message_responder(MessageReplyTarget target,
     if (used->exchange(true)) {
       return;
     }
-    webview->evaluate(message_reply_script(reply, target, *store));
+    const std::optional<InvokeReply> too_deep = too_deep_reply_failure(reply);
+    const std::uint64_t owner = webview->document();
+    evaluate_for_document(*webview,
+                          message_reply_script(too_deep ? *too_deep : reply, target, *store, owner),
+                          owner, *store);
   };
 }
 

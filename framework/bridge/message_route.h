@@ -40,9 +40,10 @@ struct MessageReplyTarget {
   bool channel_allowed = false;
 };
 
-// The script that delivers `reply` on the message route (parking large channel data in `store`).
+// The script that delivers `reply` on the message route (parking large channel data in `store`
+// for document `owner`).
 std::string message_reply_script(const InvokeReply& reply, const MessageReplyTarget& target,
-                                 ParkedReplyStore& store);
+                                 ParkedReplyStore& store, std::uint64_t owner = 0);
 
 // A responder, usable once from any thread, that evaluates the reply script in `webview`.
 InvokeResponder make_message_responder(MessageReplyTarget target,

@@ -95,13 +95,20 @@ std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
         call_request.command = std::move(call.command);
         call_request.callback = call.callback;
         call_request.error = call.error;
-        call_request.origin = std::move(request.page_url);
+        call_request.origin = credited_post_origin(call.origin, request.page_url);
         call_request.headers = std::move(request.headers);
         call_request.body = std::move(call.body);
         call_request.call_key = std::move(call.call_key);
         call_request.webview = std::move(webview);
         admit_call(shared, std::move(call_request), make_post_responder(std::move(respond)));
       };
+
+  link->set_document_end_handler([parked](std::uint64_t ended) { parked->drop_owner(ended); });
+  hooks.on_document_ended = [weak_link] {
+    if (std::shared_ptr<WebViewLink> webview = weak_link.lock()) {
+      webview->end_document();
+    }
+  };
 
   hooks.on_message = [weak_link, shared, parked](platform::PageMessage message) {
     std::shared_ptr<WebViewLink> webview = weak_link.lock();

@@ -2,11 +2,16 @@
 
 namespace tarnwell::bridge {
 
-std::uint32_t ParkedReplyStore::park(ReplyPayload body) {
+std::uint32_t ParkedReplyStore::park(ReplyPayload body, std::uint64_t owner) {
   const std::uint32_t id = next_id_.fetch_add(1);
   std::lock_guard lock(mutex_);
-  bodies_.insert_or_assign(id, std::move(body));
+  bodies_.insert_or_assign(id, Entry{owner, std::move(body)});
   return id;
+}
+
+void ParkedReplyStore::drop_owner(std::uint64_t owner) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(bodies_, [owner](const auto& entry) { return entry.second.owner == owner; });
 }
 
 std::optional<ReplyPayload> ParkedReplyStore::take(std::uint32_t id) {
@@ -15,7 +20,7 @@ std::optional<ReplyPayload> ParkedReplyStore::take(std::uint32_t id) {
   if (found == bodies_.end()) {
     return std::nullopt;
   }
-  ReplyPayload body = std::move(found->second);
+  ReplyPayload body = std::move(found->second.body);
   bodies_.erase(found);
   return body;
 }

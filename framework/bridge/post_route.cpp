@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/bridge/http_text.h"
+#include "framework/bridge/json_nesting.h"
 #include "framework/bridge/reply_scripts.h"
 #include "framework/bridge/wire_names.h"
 #include "framework/core/text.h"
@@ -98,6 +99,7 @@ std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::Sch
   if (!parse_url(*origin)) {
     return failed("Origin header is not a valid URL");
   }
+  call.origin = *origin;
   // 8
   for (auto [name, target] :
        {std::pair{kCallbackIdHeader, &call.callback}, std::pair{kErrorIdHeader, &call.error}}) {
@@ -115,15 +117,26 @@ std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::Sch
   if (content_type == "application/octet-stream") {
     call.body = request.body;
   } else if (content_type == "application/json") {
-    try {
-      call.body = nlohmann::json::parse(request.body.begin(), request.body.end());
-    } catch (const nlohmann::json::exception& error) {
-      return failed(error.what());
+    auto body = read_bounded_json(
+        std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
+    if (!body) {
+      return failed(body.error().message);
     }
+    call.body = std::move(*body);
   } else {
     return failed("content type " + content_type + " is not implemented");
   }
   return call;
+}
+
+std::string credited_post_origin(std::string_view origin_header, std::string_view document_url) {
+  auto sender = parse_url(origin_header);
+  auto document = parse_url(document_url);
+  if (!sender || !document || !sender->host || sender->scheme != document->scheme ||
+      sender->host != document->host || sender->port != document->port) {
+    return {};
+  }
+  return std::string(document_url);
 }
 
 platform::SchemeResponse post_reply_response(const InvokeReply& reply) {
@@ -152,7 +165,8 @@ InvokeResponder make_post_responder(platform::SchemeResponder respond) {
     if (used->exchange(true)) {
       return;
     }
-    respond(post_reply_response(reply));
+    const std::optional<InvokeReply> too_deep = too_deep_reply_failure(reply);
+    respond(post_reply_response(too_deep ? *too_deep : reply));
   };
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "framework/core/invoke.h"
@@ -16,6 +17,7 @@ struct PostCall {
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   std::string call_key;
+  std::string origin;  // the "Origin" header, an absolute URL
   InvokeBody body;
 };
 
@@ -24,6 +26,11 @@ struct PostCall {
 // that owns the endpoint still exists.
 std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::SchemeRequest& request,
                                                              bool webview_alive);
+
+// The origin a POST is credited with: the URL of the document the web view last committed when
+// the request's "Origin" (set by the web view, not by page code) names that document's origin;
+// otherwise empty, an origin that cannot be known.
+std::string credited_post_origin(std::string_view origin_header, std::string_view document_url);
 
 // Adds the two CORS headers that every response of the call endpoint carries.
 platform::SchemeResponse with_cors_headers(platform::SchemeResponse response);

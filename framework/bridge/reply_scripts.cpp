@@ -1,10 +1,16 @@
 #include "framework/bridge/reply_scripts.h"
 
+#include "framework/bridge/json_nesting.h"
+
 #include "framework/bridge/wire_names.h"
 
 namespace tarnwell::bridge {
 
 std::string json_text(const nlohmann::json& value) {
+  // Writing recurses; a value too deep for that is written as the text that says so.
+  if (!within_nesting_limit(value)) {
+    return nlohmann::json(nesting_error_text()).dump();
+  }
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

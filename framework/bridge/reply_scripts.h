@@ -20,7 +20,8 @@ inline constexpr std::size_t kParseFormLimit = 1073741822;
 inline constexpr std::size_t kInlineByteLimit = 1023;
 inline constexpr std::size_t kInlineJsonLimit = 8191;
 
-// The JSON text of a value (ill-formed UTF-8 in strings is replaced, never thrown).
+// The JSON text of a value (ill-formed UTF-8 in strings is replaced, never thrown; a value nested
+// deeper than kMaxJsonNesting becomes the JSON string of the nesting text).
 std::string json_text(const nlohmann::json& value);
 
 // "[1,2,3]": bytes as a JSON array of numbers.

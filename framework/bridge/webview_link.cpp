@@ -3,13 +3,22 @@
 #include "framework/platform/platform.h"
 
 namespace tarnwell::bridge {
+namespace {
+
+std::uint64_t next_document_number() {
+  static std::atomic<std::uint64_t> counter{1};
+  return counter.fetch_add(1);
+}
+
+}  // namespace
 
 WebViewLink::WebViewLink(platform::Platform& platform, std::string window_label,
                          std::string webview_label, NativeWindowLookup lookup)
     : platform_(platform),
       window_label_(std::move(window_label)),
       webview_label_(std::move(webview_label)),
-      lookup_(std::move(lookup)) {}
+      lookup_(std::move(lookup)),
+      document_(next_document_number()) {}
 
 platform::NativeWindow* WebViewLink::window() const {
   if (released_.load()) return nullptr;
@@ -27,6 +36,16 @@ void WebViewLink::bind(platform::NativeWindow* window) { window_ = window; }
 void WebViewLink::release() {
   released_.store(true);
   window_ = nullptr;
+  end_document();
+}
+
+void WebViewLink::end_document() {
+  const std::uint64_t ended = document_.exchange(next_document_number());
+  if (on_document_end_) on_document_end_(ended);
+}
+
+void WebViewLink::set_document_end_handler(std::function<void(std::uint64_t)> on_document_end) {
+  on_document_end_ = std::move(on_document_end);
 }
 
 void WebViewLink::evaluate(std::string script) {

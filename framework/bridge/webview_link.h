@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,13 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   void bind(platform::NativeWindow* window);
   // Main thread. From here on calls of this web view are refused and scripts are dropped.
   void release();
+
+  // The current main-frame document, as a process-wide unique number. Any thread.
+  std::uint64_t document() const { return document_.load(); }
+  // Main thread: the document has gone (another one committed, or the web process died). Gives
+  // the link a new document number and tells `on_document_end` the old one.
+  void end_document();
+  void set_document_end_handler(std::function<void(std::uint64_t)> on_document_end);
   // Main thread: false once released, or once the lookup no longer finds the window.
   bool alive() const;
 
@@ -49,6 +57,8 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   NativeWindowLookup lookup_;
   platform::NativeWindow* window_ = nullptr;  // main thread only
   std::atomic<bool> released_{false};
+  std::atomic<std::uint64_t> document_;
+  std::function<void(std::uint64_t)> on_document_end_;  // main thread only
 };
 
 }  // namespace tarnwell::bridge

@@ -60,8 +60,9 @@ struct SchemeRequest {
   std::string url;
   HeaderList headers;  // in arrival order, names as sent
   std::vector<std::uint8_t> body;
-  // The URL of the main-frame document of the web view that made the request, as the web view
-  // itself reports it (never taken from anything the page sends).
+  // The URL of the main-frame document the web view last committed (never taken from anything
+  // the page sends); empty when that document is not known: from the start of a navigation to
+  // its commit, and after the web process died.
   std::string page_url;
 };
 
@@ -72,12 +73,13 @@ struct SchemeResponse {
 };
 
 // Completes a custom-scheme request; may be called later and from any thread (it hops to the main
-// thread itself). Calling it more than once has no effect.
+// thread itself). Calling it more than once has no effect. A responder destroyed without being
+// called fails the request as a load error (no HTTP response), so the web view lets it go.
 using SchemeResponder = std::function<void(SchemeResponse)>;
 using SchemeHandler = std::function<void(SchemeRequest, SchemeResponder)>;
 
-// A text message the page posted to the native side, with the URL of the page that posted it as
-// the web view reports it.
+// A text message the page posted to the native side (messages that are not text never arrive),
+// with `page_url` as in SchemeRequest: the page channel does not say which document sent it.
 struct PageMessage {
   std::string body;
   std::string page_url;
@@ -130,6 +132,9 @@ struct WebViewHooks {
   std::map<std::string, SchemeHandler> schemes;
   // Receives every message posted through the page-to-native channel.
   MessageHandler on_message;
+  // The main-frame document the web view showed has gone: another one committed, or the web
+  // process died.
+  std::function<void()> on_document_ended;
   WindowEventHandler on_window_event;
 };
 

@@ -10,7 +10,7 @@ Built-in routes:
   GET  /__reports                     every stored report, as a JSON list
   GET  /__requests                    every request seen so far, as a JSON list
   POST /__routes                      sets a route at run time (JSON: path, status, headers, body
-                                      or body_base64, method)
+                                      or body_base64, method, delay: seconds before answering)
   GET  /downloads/app/latest.json     204 (no update) unless a route replaces it
 
 Extension point (--site-dir DIR):
@@ -182,7 +182,10 @@ class Handler(BaseHTTPRequestHandler):
             fixed = state.routes.get((request.method, request.path)) or state.routes.get(
                 ("*", request.path))
         if fixed:
-            return fixed
+            status, headers, payload, delay = fixed
+            if delay:
+                time.sleep(delay)
+            return status, headers, payload
         if state.custom_handler:
             answer = state.custom_handler(request)
             if answer is not None:
@@ -232,7 +235,8 @@ class Handler(BaseHTTPRequestHandler):
                 payload = encode_body(spec.get("body", ""))
             with state.lock:
                 state.routes[(spec.get("method", "*"), spec["path"])] = (
-                    int(spec.get("status", 200)), spec.get("headers", {}), payload)
+                    int(spec.get("status", 200)), spec.get("headers", {}), payload,
+                    float(spec.get("delay", 0)))
             return 204, {}, b""
         if path == "/downloads/app/latest.json":
             return 204, {}, b""

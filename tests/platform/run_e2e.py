@@ -46,6 +46,8 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 DOMAIN = "tarnwell.io"
 SUBDOMAINS = ["www", "app", "api", "downloads", "static", "cdn", "auth", "accounts", "docs"]
+# A host that is not the maker's, served by the same fake site: what a hostile page would be.
+EVIL_DOMAIN = "eviltarnwell.io"
 INSIDE_MARKER = "TARNWELL_E2E_NAMESPACE"
 DROPPED_ENV = [
     "http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy",
@@ -158,7 +160,7 @@ def make_certificates(folder):
                   "extendedKeyUsage=serverAuth\n"
                   "subjectKeyIdentifier=hash\n"
                   "authorityKeyIdentifier=keyid:always\n"
-                  "subjectAltName=DNS:%s,DNS:*.%s\n" % (DOMAIN, DOMAIN))
+                  "subjectAltName=DNS:%s,DNS:*.%s,DNS:%s\n" % (DOMAIN, DOMAIN, EVIL_DOMAIN))
     run(["openssl", "x509", "-req", "-in", site_csr, "-CA", ca_pem, "-CAkey", ca_key,
          "-CAcreateserial", "-out", site_pem, "-days", "2", "-sha256", "-extfile", extensions],
         **quiet)
@@ -177,7 +179,7 @@ def set_up_network():
 
 
 def set_up_hosts(folder):
-    names = [DOMAIN] + ["%s.%s" % (sub, DOMAIN) for sub in SUBDOMAINS]
+    names = [DOMAIN] + ["%s.%s" % (sub, DOMAIN) for sub in SUBDOMAINS] + [EVIL_DOMAIN]
     hostname = os.uname().nodename
     path = os.path.join(folder, "hosts")
     with open(path, "w", encoding="utf-8") as out:

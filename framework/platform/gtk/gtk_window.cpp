@@ -16,10 +16,24 @@ namespace {
 // The name of the script message handler pages post bridge messages to.
 constexpr const char* kMessageHandlerName = "bridge";
 
+// What the scheme router needs of one web view: its handlers and the document its calls come from.
+struct ViewState {
+  std::map<std::string, SchemeHandler>* schemes = nullptr;
+  // The URL of the last committed main-frame document. Tracked from load-changed rather than
+  // taken from webkit_web_view_get_uri(), which names the next address while the old document
+  // still runs.
+  std::string committed_url;
+  // From a navigation's start to its commit (and before the first commit, and after the web
+  // process died) the document that sends a call is not known.
+  bool navigating = true;
+
+  std::string document_url() const { return navigating ? std::string() : committed_url; }
+};
+
 // Custom-scheme handlers are registered per web context, and a context is shared by every web view
 // with the same profile folder; requests are routed to the hooks of the web view that made them.
 struct SchemeRouter {
-  std::map<WebKitWebView*, std::map<std::string, SchemeHandler>*> views;
+  std::map<WebKitWebView*, ViewState*> views;
 };
 
 struct ContextEntry {
@@ -38,15 +52,43 @@ std::string header_reason(int status) {
   return phrase ? phrase : "";
 }
 
+void finish_with_error(WebKitURISchemeRequest* request, const char* text) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, text);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
 // Finishes one custom-scheme request. Any thread: the work hops to the main thread, and a second
 // call does nothing.
 class PendingSchemeRequest {
  public:
   explicit PendingSchemeRequest(WebKitURISchemeRequest* request)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
-  ~PendingSchemeRequest() { g_object_unref(request_); }
+  PendingSchemeRequest(const PendingSchemeRequest&) = delete;
+  PendingSchemeRequest& operator=(const PendingSchemeRequest&) = delete;
 
+  // A request that nobody answered (a dropped call) still has to be finished, or WebKit keeps it
+  // and its body until the page goes. A failed load produces no HTTP response.
+  ~PendingSchemeRequest() {
+    WebKitURISchemeRequest* request = request_;
+    if (finished_) {
+      g_object_unref(request);
+      return;
+    }
+    auto fail_load = [request] {
+      finish_with_error(request, "call dropped");
+      g_object_unref(request);
+    };
+    if (MainLoop::instance().is_main_thread()) {
+      fail_load();
+    } else {
+      MainLoop::instance().post(fail_load);
+    }
+  }
+
+  // Main thread.
   void finish(SchemeResponse response) {
+    finished_ = true;
     GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* reply =
@@ -70,69 +112,97 @@ class PendingSchemeRequest {
 
  private:
   WebKitURISchemeRequest* request_;
+  bool finished_ = false;  // main thread only
 };
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (!stream) return body;
-  std::uint8_t chunk[16384];
-  while (true) {
-    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0) break;
-    body.insert(body.end(), chunk, chunk + n);
+// Hands a request, its body read, to the handler of the web view that made it.
+void dispatch_scheme_request(ContextEntry& entry, WebKitURISchemeRequest* request,
+                             std::vector<std::uint8_t> body) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  std::string scheme = webkit_uri_scheme_request_get_scheme(request);
+  auto found = entry.router.views.find(view);
+  SchemeHandler* handler = nullptr;
+  if (found != entry.router.views.end()) {
+    auto h = found->second->schemes->find(scheme);
+    if (h != found->second->schemes->end()) handler = &h->second;
   }
-  g_object_unref(stream);
-  return body;
+  if (!handler) {
+    finish_with_error(request, "no handler");
+    return;
+  }
+  SchemeRequest req;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  req.method = method ? method : "GET";
+  req.url = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      req.headers.emplace_back(name, value);
+    }
+  }
+  req.body = std::move(body);
+  req.page_url = found->second->document_url();
+  auto pending = std::make_shared<PendingSchemeRequest>(request);
+  auto done = std::make_shared<std::once_flag>();
+  (*handler)(std::move(req), [pending, done](SchemeResponse response) {
+    std::call_once(*done, [&] {
+      auto finish = [pending, r = std::move(response)]() mutable { pending->finish(std::move(r)); };
+      if (MainLoop::instance().is_main_thread()) {
+        finish();
+      } else {
+        MainLoop::instance().post(std::move(finish));
+      }
+    });
+  });
+}
+
+// A request body being read off the main thread (a large POST must not freeze the window).
+struct BodyRead {
+  ContextEntry* entry;
+  WebKitURISchemeRequest* request;  // a reference of its own
+  GOutputStream* sink;
+};
+
+void on_body_read(GObject* sink, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+  GError* error = nullptr;
+  g_output_stream_splice_finish(G_OUTPUT_STREAM(sink), result, &error);
+  MainLoop::instance().trap([&] {
+    if (error) {
+      webkit_uri_scheme_request_finish_error(read->request, error);
+      return;
+    }
+    GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(read->sink));
+    gsize size = 0;
+    const auto* bytes_data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+    std::vector<std::uint8_t> body(bytes_data, bytes_data + size);
+    g_bytes_unref(bytes);
+    dispatch_scheme_request(*read->entry, read->request, std::move(body));
+  });
+  if (error) g_error_free(error);
+  g_object_unref(read->sink);
+  g_object_unref(read->request);
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* entry = static_cast<ContextEntry*>(data);
   MainLoop::instance().trap([&] {
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    std::string scheme = webkit_uri_scheme_request_get_scheme(request);
-    auto found = entry->router.views.find(view);
-    SchemeHandler* handler = nullptr;
-    if (found != entry->router.views.end()) {
-      auto h = found->second->find(scheme);
-      if (h != found->second->end()) handler = &h->second;
-    }
-    if (!handler) {
-      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no handler");
-      webkit_uri_scheme_request_finish_error(request, error);
-      g_error_free(error);
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (!body) {
+      dispatch_scheme_request(*entry, request, {});
       return;
     }
-    SchemeRequest req;
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    req.method = method ? method : "GET";
-    req.url = webkit_uri_scheme_request_get_uri(request);
-    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-      SoupMessageHeadersIter iter;
-      soup_message_headers_iter_init(&iter, headers);
-      const char* name = nullptr;
-      const char* value = nullptr;
-      while (soup_message_headers_iter_next(&iter, &name, &value)) {
-        req.headers.emplace_back(name, value);
-      }
-    }
-    req.body = read_body(request);
-    const char* page = webkit_web_view_get_uri(view);
-    req.page_url = page ? page : "";
-    auto pending = std::make_shared<PendingSchemeRequest>(request);
-    auto done = std::make_shared<std::once_flag>();
-    (*handler)(std::move(req), [pending, done](SchemeResponse response) {
-      std::call_once(*done, [&] {
-        auto finish = [pending, r = std::move(response)]() mutable {
-          pending->finish(std::move(r));
-        };
-        if (MainLoop::instance().is_main_thread()) {
-          finish();
-        } else {
-          MainLoop::instance().post(std::move(finish));
-        }
-      });
-    });
+    auto* read = new BodyRead{entry, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                              g_memory_output_stream_new_resizable()};
+    g_output_stream_splice_async(
+        read->sink, body,
+        static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
+                                              G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+        G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
+    g_object_unref(body);
   });
 }
 
@@ -182,7 +252,10 @@ class GtkWebViewWindow final : public NativeWindow {
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", entry.context,
                                          "user-content-manager", content_, nullptr));
-    entry.router.views[view_] = &hooks_.schemes;
+    view_state_.schemes = &hooks_.schemes;
+    entry.router.views[view_] = &view_state_;
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     if (spec.user_agent) webkit_settings_set_user_agent(settings, spec.user_agent->c_str());
     webkit_settings_set_enable_developer_extras(settings, spec.devtools);
@@ -220,6 +293,7 @@ class GtkWebViewWindow final : public NativeWindow {
 
   ~GtkWebViewWindow() override {
     if (entry_ && view_) entry_->router.views.erase(view_);
+    if (view_) g_signal_handlers_disconnect_by_data(view_, this);
     if (window_) {
       g_signal_handlers_disconnect_by_data(window_, this);
       gtk_widget_destroy(GTK_WIDGET(window_));
@@ -318,6 +392,12 @@ class GtkWebViewWindow final : public NativeWindow {
     g_object_unref(pixbuf);
   }
 
+  void document_ended() {
+    MainLoop::instance().trap([&] {
+      if (hooks_.on_document_ended) hooks_.on_document_ended();
+    });
+  }
+
   void emit(WindowEventKind kind, bool* prevent = nullptr) {
     if (hooks_.on_window_event) hooks_.on_window_event(WindowEvent{kind, prevent});
   }
@@ -352,29 +432,54 @@ class GtkWebViewWindow final : public NativeWindow {
         [&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Resized); });
     return FALSE;
   }
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    ViewState& state = self->view_state_;
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        state.navigating = true;
+        break;
+      case WEBKIT_LOAD_COMMITTED: {
+        const char* uri = webkit_web_view_get_uri(view);
+        state.committed_url = uri ? uri : "";
+        state.navigating = false;
+        self->document_ended();
+        break;
+      }
+      case WEBKIT_LOAD_FINISHED:
+        // A load that failed before its commit leaves the old document in place.
+        state.navigating = false;
+        break;
+      default:
+        break;
+    }
+  }
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    self->view_state_.navigating = true;
+    self->document_ended();
+    // A crashed or killed page would otherwise leave a dead window for good.
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+  }
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer data) {
     auto* self = static_cast<GtkWebViewWindow*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     MainLoop::instance().trap([&] {
       if (!self->hooks_.on_message || !self->view_) return;
+      if (!jsc_value_is_string(value)) return;  // calls are text; anything else is not one
       PageMessage message;
-      if (jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        message.body = text ? text : "";
-        g_free(text);
-      } else {
-        char* json = jsc_value_to_json(value, 0);
-        message.body = json ? json : "";
-        g_free(json);
-      }
-      const char* page = webkit_web_view_get_uri(self->view_);
-      message.page_url = page ? page : "";
+      char* text = jsc_value_to_string(value);
+      message.body = text ? text : "";
+      g_free(text);
+      message.page_url = self->view_state_.document_url();
       self->hooks_.on_message(std::move(message));
     });
   }
 
   WebViewHooks hooks_;
+  ViewState view_state_;
   ContextEntry* entry_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;

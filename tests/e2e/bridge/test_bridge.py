@@ -46,8 +46,9 @@ class PageBridgeTest(e2e.TestCase):
         self.assertEqual(report["channel_order"], ["parked:20000", "second"])
         self.assertTrue(report["channel_unregistered"])
 
-        # Wrong keys: no reply, and one line each on standard error without either key.
-        self.assertEqual(report["wrong_post"], "pending")
+        # Wrong keys: no reply (the raw POST fails as a load, so the web view lets its request go),
+        # and one line each on standard error without either key.
+        self.assertEqual(report["wrong_post"], "failed")
         self.assertEqual(report["wrong_message"], "pending")
         self.assertEqual(report["wrong_invoke"], "pending")
         stderr = app.stderr()

@@ -126,9 +126,11 @@ class Site:
         with urllib.request.urlopen(request, context=context, timeout=10) as response:
             return response.status, response.read()
 
-    def set_route(self, path, status=200, body=b"", headers=None, method="*"):
-        """Makes the site answer `path` with this response from now on (all methods by default)."""
-        spec = {"path": path, "status": status, "headers": headers or {}, "method": method}
+    def set_route(self, path, status=200, body=b"", headers=None, method="*", delay=0):
+        """Makes the site answer `path` with this response from now on (all methods by default),
+        `delay` seconds after the request arrived."""
+        spec = {"path": path, "status": status, "headers": headers or {}, "method": method,
+                "delay": delay}
         if isinstance(body, str):
             spec["body"] = body
         else:

@@ -45,11 +45,11 @@ TEST(AssetCandidateKeys, Table) {
       {"/../x", {"/../x", "/../x.html", "/../x/index.html", "/index.html"}},
       // A path of no components has no key of its own.
       {"/.", {"/..html", "/index.html", "/index.html"}},
-      // Not UTF-8 once decoded: no candidate at all.
-      {"/%FF", {}},
-      {"/a%C3", {}},
-      {"/%C0%AF", {}},
-      {"/%ED%A0%80", {}},
+      // Not UTF-8 once decoded: only the fallback page.
+      {"/%FF", {"/index.html"}},
+      {"/a%C3", {"/index.html"}},
+      {"/%C0%AF", {"/index.html"}},
+      {"/%ED%A0%80", {"/index.html"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(asset_candidate_keys(c.path), c.keys) << c.path;
@@ -106,11 +106,11 @@ TEST(AppAssetProtocol, EveryPathIsAnsweredWithThePlaceholderPage) {
   }
 }
 
-TEST(AppAssetProtocol, PathWithoutCandidatesIsNotFound) {
+TEST(AppAssetProtocol, PathThatIsNotUtf8GetsThePlaceholderPage) {
   AssetProvider provider(embedded_dist_assets());
   platform::SchemeResponse response = answer_asset_request(provider, "tarnwell://localhost/%FF");
-  EXPECT_EQ(response.status, 404);
-  EXPECT_TRUE(response.body.empty());
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(as_text(response.body), as_text(provider.get("/index.html").value()));
 }
 
 TEST(AppAssetProtocol, CandidatesAreTriedInOrder) {
@@ -171,7 +171,7 @@ TEST(AppAssetProtocol, HandlerRespondsOnce) {
   request.url = "tarnwell://localhost/%FF";
   handler(request, [&](platform::SchemeResponse r) { responses.push_back(std::move(r)); });
   ASSERT_EQ(responses.size(), 2u);
-  EXPECT_EQ(responses[1].status, 404);
+  EXPECT_EQ(responses[1].status, 200);
 }
 
 }  // namespace

@@ -76,5 +76,28 @@ TEST_F(AccessAdmissionTest, LetsTheChannelFetchThroughFromAnyOrigin) {
   EXPECT_TRUE(replies[0].ok);
 }
 
+TEST_F(AccessAdmissionTest, RefusesEveryCallWhoseOriginIsNotKnown) {
+  for (const char* command : {"plugin:__bridge_channel__|fetch", "plugin:window|set_title"}) {
+    CallRequest call = request(command, key.text());
+    call.origin.clear();
+    replies.clear();
+    admit(std::move(call), respond);
+    ASSERT_EQ(replies.size(), 1u) << command;
+    EXPECT_FALSE(replies[0].ok);
+    EXPECT_EQ(std::get<nlohmann::json>(replies[0].payload),
+              "Command " + std::string(command) + " not allowed by ACL");
+  }
+  EXPECT_TRUE(dispatcher.groups.empty());
+
+  // A wrong key is still dropped without a reply.
+  CallRequest wrong = request("plugin:window|set_title", "not-the-key");
+  wrong.origin.clear();
+  replies.clear();
+  ::testing::internal::CaptureStderr();
+  admit(std::move(wrong), respond);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(replies.empty());
+}
+
 }  // namespace
 }  // namespace tarnwell::bridge

@@ -36,7 +36,7 @@ class PageBridgeTest : public ::testing::Test {
     request.url = "ipc://localhost/plugin%3Awindow%7Ctitle";
     request.headers = {{"Content-Type", "application/json"},
                        {"Bridge-Call-Key", key},
-                       {"Origin", "https://evil.example"},
+                       {"Origin", "https://tarnwell.io"},
                        {"Bridge-Callback-Id", "1"},
                        {"Bridge-Error-Id", "2"},
                        {"X-Extra", "yes"}};
@@ -115,6 +115,22 @@ TEST_F(PageBridgeTest, PostCallReachesDispatchWithTheWebViewsOwnUrlAndIsAnswered
   EXPECT_EQ(std::string(responses[0].body.begin(), responses[0].body.end()), "\"Tarnwell\"");
 }
 
+TEST_F(PageBridgeTest, PostFromAnotherOriginThanTheCommittedDocumentHasNoOrigin) {
+  for (const auto& [origin, document] :
+       {std::pair{"https://eviltarnwell.io", "https://tarnwell.io/"},
+        std::pair{"https://tarnwell.io", ""}}) {
+    SchemeRequest request = post(bridge.call_key().text());
+    for (auto& [name, value] : request.headers) {
+      if (name == "Origin") value = origin;
+    }
+    request.page_url = document;
+    calls.clear();
+    hooks.schemes["ipc"](std::move(request), [](SchemeResponse) {});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].page_url, "") << origin << " " << document;
+  }
+}
+
 TEST_F(PageBridgeTest, WrongKeyIsDroppedWithOneLineThatHoldsNeitherKey) {
   const std::string wrong = "WRONGKEYWRONGKEYWRON";
   int responses = 0;
@@ -173,6 +189,26 @@ TEST_F(PageBridgeTest, LargeReplyWithoutOptionsIsParkedAndFetchedInline) {
   ASSERT_EQ(window.scripts.size(), 2u);
   // The fetch is never answered through a channel, even with the flag false.
   EXPECT_EQ(window.scripts[1], "window.__TARNWELL_INTERNALS__.runCallback(7, " + big.dump() + ")");
+  EXPECT_EQ(bridge.parked_replies()->size(), 0u);
+}
+
+TEST_F(PageBridgeTest, ParkedRepliesGoWithTheirDocument) {
+  const nlohmann::json big{{"k", std::string(9000, 'x')}};
+  for (int i = 0; i < 3; ++i) {
+    hooks.on_message(PageMessage{message(bridge.call_key().text()), "https://tarnwell.io/"});
+  }
+  ASSERT_EQ(calls.size(), 3u);
+  calls[0].respond(InvokeReply::success(big));
+  calls[1].respond(InvokeReply::success(big));
+  EXPECT_EQ(bridge.parked_replies()->size(), 2u);
+
+  // Another document committed: the old one's parked bodies go, never fetched.
+  hooks.on_document_ended();
+  EXPECT_EQ(bridge.parked_replies()->size(), 0u);
+  // A reply written for the new document is kept.
+  calls[2].respond(InvokeReply::success(big));
+  EXPECT_EQ(bridge.parked_replies()->size(), 1u);
+  link->release();
   EXPECT_EQ(bridge.parked_replies()->size(), 0u);
 }
 

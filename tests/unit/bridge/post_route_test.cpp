@@ -261,6 +261,35 @@ TEST(PostReply, WritesEachReplyForm) {
   }
 }
 
+TEST(CallEndpoint, CreditsTheCommittedDocumentOnlyWhenTheOriginHeaderNamesIt) {
+  struct Case {
+    const char* origin;
+    const char* document;
+    const char* credited;
+  };
+  const Case cases[] = {
+      {"https://tarnwell.io", "https://tarnwell.io/app?x#y", "https://tarnwell.io/app?x#y"},
+      {"https://tarnwell.io:443", "https://tarnwell.io/", "https://tarnwell.io/"},
+      {"https://TARNWELL.io", "https://tarnwell.io/", "https://tarnwell.io/"},
+      {"tarnwell://localhost", "tarnwell://localhost/index.html",
+       "tarnwell://localhost/index.html"},
+      // The old document still runs while the web view loads the next one.
+      {"https://eviltarnwell.io", "https://tarnwell.io/", ""},
+      {"https://tarnwell.io", "https://eviltarnwell.io/", ""},
+      {"http://tarnwell.io", "https://tarnwell.io/", ""},
+      {"https://tarnwell.io:8443", "https://tarnwell.io/", ""},
+      {"https://app.tarnwell.io", "https://tarnwell.io/", ""},
+      // No committed document (a navigation under way), or an origin without a host.
+      {"https://tarnwell.io", "", ""},
+      {"null", "https://tarnwell.io/", ""},
+      {"data:text/plain,x", "data:text/plain,x", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(credited_post_origin(c.origin, c.document), c.credited)
+        << c.origin << " " << c.document;
+  }
+}
+
 TEST(PostReply, ResponderAnswersOnce) {
   int answers = 0;
   InvokeResponder respond = make_post_responder([&](SchemeResponse) { ++answers; });
