@@ -1,0 +1,374 @@
+// The page scripts run in a fresh script context with a small fake of the page: fetch, the message
+// channel, Headers, timers and the console. Run with `node --test`.
+import assert from 'node:assert/strict'
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { test } from 'node:test'
+import vm from 'node:vm'
+
+const pageDir = join(process.env.TARNWELL_SOURCE_DIR ?? new URL('../../../..', import.meta.url).pathname,
+  'framework', 'page')
+const read = (name) => readFileSync(join(pageDir, name), 'utf8')
+const KEY = 'k3Y.-:+=^!/*?&<>()[]'
+const isTypeError = (e) => e?.name === 'TypeError'
+
+// The custom-protocol URL forms of the platform traits (framework/platform/traits.cpp).
+const LINUX_PROTOCOL_URL = ['', '://localhost/']
+const WINDOWS_PROTOCOL_URL = ['http://', '.localhost/']
+const renderCore = ([before, after]) => read('core.js')
+  .replaceAll('__TEMPLATE_protocol_url_before_name__', JSON.stringify(before))
+  .replaceAll('__TEMPLATE_protocol_url_after_name__', JSON.stringify(after))
+
+// The same substitutions as framework/page/page_scripts.cpp.
+function setupScripts({ subdomain = false } = {}) {
+  const sender = read('sender.js')
+    .replaceAll('__TEMPLATE_call_key__', JSON.stringify(KEY))
+    .replaceAll('__RAW_body_encoder__', read('body_encoder.js'))
+  const metadata = read('metadata.js')
+    .replaceAll('__TEMPLATE_window_label__', '"main"')
+    .replaceAll('__TEMPLATE_webview_label__', '"main"')
+  const pattern = read('pattern.js').replaceAll('__TEMPLATE_pattern__', '{"pattern":"brownfield"}')
+  const core = renderCore(subdomain ? WINDOWS_PROTOCOL_URL : LINUX_PROTOCOL_URL)
+  const init = ';(function () {\n' + pattern + '\n' + read('dispatcher.js') + '\n' + core + '\n\n})()\n'
+  return [read('message_channel_webkit.js'), read('bootstrap.js'), sender, metadata, init]
+}
+
+function fakeResponse({ status = 200, headers = {}, body = '' }) {
+  const lower = Object.fromEntries(Object.entries(headers).map(([k, v]) => [k.toLowerCase(), v]))
+  return {
+    status,
+    headers: { get: (name) => lower[name.toLowerCase()] ?? null },
+    json: async () => JSON.parse(body),
+    text: async () => body,
+    arrayBuffer: async () => new TextEncoder().encode(body).buffer
+  }
+}
+
+// A page with the set-up scripts in place. `respond(request)` answers each fetch.
+function makePage({ respond = () => fakeResponse({}), subdomain = false } = {}) {
+  const fetches = []
+  const posted = []
+  const warnings = []
+  const errors = []
+  let nextId = 1000
+  const sandbox = {
+    console: {
+      log() {},
+      warn: (...args) => warnings.push(args),
+      error: (...args) => errors.push(args)
+    },
+    Headers,
+    setInterval,
+    clearInterval,
+    crypto: {
+      getRandomValues(array) {
+        array[0] = nextId++
+        return array
+      }
+    },
+    webkit: { messageHandlers: { bridge: { postMessage: (text) => posted.push(text) } } }
+  }
+  sandbox.fetch = async (url, init) => {
+    // As fetch's own reading of its options does: members that are not there come from the chain.
+    void [init.signal, init.mode, init.credentials, init.cache, init.redirect, init.window]
+    fetches.push({ url, init })
+    return respond({ url, init })
+  }
+  const context = vm.createContext(sandbox)
+  vm.runInContext('var window = globalThis', context)
+  for (const script of setupScripts({ subdomain })) {
+    vm.runInContext(script, context)
+  }
+  const run = (code) => vm.runInContext(code, context)
+  return { context, run, fetches, posted, warnings, errors, internals: run('window.__TARNWELL_INTERNALS__') }
+}
+
+const tick = () => new Promise((resolve) => setImmediate(resolve))
+async function settle() {
+  for (let i = 0; i < 10; i++) await tick()
+}
+
+test('the page flag and the internals object cannot be replaced or deleted', () => {
+  const page = makePage()
+  assert.equal(page.run('window.isTarnwell'), true)
+  page.run('window.isTarnwell = false; delete window.isTarnwell')
+  assert.equal(page.run('window.isTarnwell'), true)
+  const before = page.internals
+  page.run('window.__TARNWELL_INTERNALS__ = {}; delete window.__TARNWELL_INTERNALS__')
+  assert.equal(page.run('window.__TARNWELL_INTERNALS__'), before)
+  assert.throws(() => page.run('"use strict"; window.__TARNWELL_INTERNALS__ = {}'), isTypeError)
+  for (const name of ['invoke', 'transformCallback', 'unregisterCallback', 'runCallback', 'callbacks',
+    'convertFileSrc', 'ipc', 'postMessage', 'metadata', 'bridgePattern']) {
+    const member = page.internals[name]
+    assert.ok(member !== undefined, name)
+    assert.throws(() => page.run(`"use strict"; window.__TARNWELL_INTERNALS__.${name} = null`), isTypeError, name)
+    assert.equal(page.internals[name], member, name)
+  }
+  assert.equal(Object.isFrozen(page.internals.bridgePattern), true)
+  assert.equal(page.internals.metadata.currentWindow.label, 'main')
+  assert.equal(page.internals.metadata.currentWebview.label, 'main')
+})
+
+test('a second bootstrap keeps the existing internals object', () => {
+  const page = makePage()
+  const before = page.internals
+  page.run(read('bootstrap.js'))
+  assert.equal(page.run('window.__TARNWELL_INTERNALS__'), before)
+})
+
+test('no function the page can reach holds the call key in its source text', () => {
+  const page = makePage()
+  const sources = page.run(`(() => {
+    const out = []
+    const internals = window.__TARNWELL_INTERNALS__
+    for (const name of Object.getOwnPropertyNames(internals)) {
+      const value = internals[name]
+      if (typeof value === 'function') out.push(Function.prototype.toString.call(value))
+    }
+    out.push(Function.prototype.toString.call(window.ipc.postMessage))
+    out.push(JSON.stringify(Object.getOwnPropertyNames(window)))
+    return out
+  })()`)
+  assert.ok(sources.length >= 6)
+  for (const source of sources) assert.ok(!source.includes(KEY), source)
+})
+
+test('invoke posts to the call endpoint and resolves with the reply', async () => {
+  const page = makePage({
+    respond: () => fakeResponse({ headers: { 'Bridge-Reply-Status': 'ok', 'Content-Type': 'application/json' }, body: '"0.1.0"' })
+  })
+  const value = await page.run('window.__TARNWELL_INTERNALS__.invoke("plugin:app|version", { a: 1 }, { headers: { "X-Mine": "1", "bridge-call-key": "forged" } })')
+  assert.equal(value, '0.1.0')
+  assert.equal(page.fetches.length, 1)
+  const { url, init } = page.fetches[0]
+  assert.equal(url, 'ipc://localhost/plugin%3Aapp%7Cversion')
+  assert.equal(init.method, 'POST')
+  assert.equal(init.body, '{"a":1}')
+  assert.equal(init.headers['Content-Type'], 'application/json')
+  assert.equal(init.headers['Bridge-Call-Key'], KEY)
+  assert.equal(init.headers['X-Mine'], '1')
+  assert.equal(init.headers['bridge-call-key'], undefined)
+  assert.match(init.headers['Bridge-Callback-Id'], /^\d+$/)
+  assert.match(init.headers['Bridge-Error-Id'], /^\d+$/)
+  // Both callbacks are gone once the call has settled.
+  assert.equal(page.internals.callbacks.size, 0)
+})
+
+test('a reply without the ok status rejects, read by its content type', async () => {
+  const answers = [
+    fakeResponse({ status: 500, headers: { 'Content-Type': 'text/plain' }, body: 'missing Origin header' }),
+    fakeResponse({ headers: { 'Bridge-Reply-Status': 'error', 'Content-Type': 'application/json' }, body: '"Command x not allowed by ACL"' })
+  ]
+  const page = makePage({ respond: () => answers.shift() })
+  await assert.rejects(page.run('window.__TARNWELL_INTERNALS__.invoke("x")'), (e) => e === 'missing Origin header')
+  await assert.rejects(page.run('window.__TARNWELL_INTERNALS__.invoke("x")'), (e) => e === 'Command x not allowed by ACL')
+})
+
+test('bytes replies arrive as an ArrayBuffer', async () => {
+  const page = makePage({
+    respond: () => fakeResponse({ headers: { 'Bridge-Reply-Status': 'ok', 'Content-Type': 'application/octet-stream' }, body: 'AB' })
+  })
+  const value = await page.run('window.__TARNWELL_INTERNALS__.invoke("x")')
+  assert.deepEqual([...new Uint8Array(value)], [65, 66])
+})
+
+test('a failed POST switches the page to the message route for good', async () => {
+  const page = makePage({ respond: () => { throw new TypeError('Load failed') } })
+  page.run('window.first = window.__TARNWELL_INTERNALS__.invoke("plugin:app|name", { m: new Map([["a", 1]]) })')
+  await settle()
+  assert.equal(page.fetches.length, 1)
+  assert.equal(page.warnings.length, 1)
+  assert.equal(page.posted.length, 1)
+  const message = JSON.parse(page.posted[0])
+  assert.deepEqual(Object.keys(message).sort(), ['__bridgeKey', 'callback', 'cmd', 'error', 'options', 'payload'])
+  assert.equal(message.cmd, 'plugin:app|name')
+  assert.equal(message.__bridgeKey, KEY)
+  assert.deepEqual(message.payload, { m: { a: 1 } })
+  assert.equal(message.options.customProtocolIpcBlocked, true)
+
+  // The native side answers inline; later calls, the channel fetch included, skip the endpoint.
+  page.run(`window.__TARNWELL_INTERNALS__.runCallback(${message.callback}, "Tarnwell")`)
+  assert.equal(await page.run('window.first'), 'Tarnwell')
+  page.run('window.__TARNWELL_INTERNALS__.invoke("plugin:__bridge_channel__|fetch", null, { headers: { "Bridge-Channel-Id": "3" } })')
+  await settle()
+  assert.equal(page.fetches.length, 1)
+  const fetch = JSON.parse(page.posted[1])
+  assert.equal(fetch.cmd, 'plugin:__bridge_channel__|fetch')
+  assert.deepEqual(fetch.options, { headers: { 'Bridge-Channel-Id': '3' }, customProtocolIpcBlocked: true })
+})
+
+test('a reply body that is not JSON also falls back', async () => {
+  const page = makePage({
+    respond: () => fakeResponse({ headers: { 'Bridge-Reply-Status': 'ok', 'Content-Type': 'application/json' }, body: '{broken' })
+  })
+  page.run('window.__TARNWELL_INTERNALS__.invoke("x")')
+  await settle()
+  assert.equal(page.posted.length, 1)
+})
+
+test('a throwing callback is not mistaken for a failed POST', async () => {
+  const page = makePage({
+    respond: () => fakeResponse({ headers: { 'Bridge-Reply-Status': 'ok', 'Content-Type': 'application/json' }, body: '1' })
+  })
+  page.run(`(() => {
+    const internals = window.__TARNWELL_INTERNALS__
+    const id = internals.transformCallback(() => { throw new Error('page bug') }, true)
+    internals.postMessage({ cmd: 'x', callback: id, error: id, payload: {} })
+  })()`)
+  await settle()
+  assert.equal(page.posted.length, 0)
+  assert.equal(page.warnings.length, 0)
+  assert.equal(page.errors.length, 1)
+  assert.equal(page.errors[0][1].message, 'page bug')
+})
+
+test('page code that replaces fetch, JSON or prototype members never sees the key', async () => {
+  const page = makePage({ respond: () => { throw new TypeError('blocked') } })
+  page.run(`
+    window.seen = []
+    const original = JSON.stringify
+    let busy = false
+    const remember = (x) => {
+      if (busy) return
+      busy = true
+      try { window.seen.push(original(x, (k, v) => (typeof v === 'bigint' ? String(v) : v))) } catch (e) { window.seen.push(String(e)) }
+      busy = false
+    }
+    window.fetch = (...args) => { remember(args); return new Promise(() => {}) }
+    Object.prototype.toJSON = function () { if (!busy) remember(Object.assign({}, this)); return this }
+    JSON.stringify = function (...args) { remember(args[0]); return original.apply(this, args) }
+    String.prototype.slice = function (...args) { window.seen.push(String(this)); return '' }
+    Function.prototype.call = function () { window.seen.push('call') }
+    Reflect.apply = function () { window.seen.push('apply') }
+    for (const name of ['headers', 'signal', 'mode']) {
+      Object.defineProperty(Object.prototype, name, { get() { remember(this.headers); return undefined }, configurable: true })
+    }
+  `)
+  page.run('window.__TARNWELL_INTERNALS__.invoke("x", { y: 1 })')
+  await settle()
+  page.run('window.__TARNWELL_INTERNALS__.invoke("x", { y: 2 })')
+  await settle()
+  assert.ok(page.posted.length >= 1)
+  const seen = page.run('window.seen')
+  for (const entry of seen) assert.ok(!String(entry).includes(KEY), entry)
+})
+
+test('the body encoder and its replacer', () => {
+  const page = makePage()
+  const encode = page.run(`(${read('body_encoder.js')})`)
+  const buffer = page.run('new Uint8Array([1, 2]).buffer')
+  assert.equal(encode(buffer).contentType, 'application/octet-stream')
+  assert.equal(encode(buffer).data, buffer)
+  assert.equal(encode(page.run('new Uint16Array(2)')).contentType, 'application/octet-stream')
+  assert.equal(encode(page.run('new DataView(new ArrayBuffer(1))')).contentType, 'application/octet-stream')
+  const array = page.run('[1, 2]')
+  assert.equal(encode(array).data, array)
+  const encoded = encode(page.run(`({
+    map: new Map([["a", 1], ["b", [2]]]),
+    bytes: new Uint8Array([3, 4]),
+    buffer: new Uint8Array([5]).buffer,
+    custom: { __TARNWELL_TO_BRIDGE__() { return "converted" } },
+    plain: { n: null, s: "t" }
+  })`))
+  assert.equal(encoded.contentType, 'application/json')
+  assert.deepEqual(JSON.parse(encoded.data), {
+    map: { a: 1, b: [2] }, bytes: [3, 4], buffer: [5], custom: 'converted', plain: { n: null, s: 't' }
+  })
+  assert.equal(encode(undefined).contentType, 'application/json')
+})
+
+test('convertFileSrc in both URL forms', () => {
+  assert.equal(makePage().internals.convertFileSrc('plugin:a|b', 'ipc'), 'ipc://localhost/plugin%3Aa%7Cb')
+  assert.equal(makePage().internals.convertFileSrc('/x y'), 'asset://localhost/%2Fx%20y')
+  assert.equal(makePage({ subdomain: true }).internals.convertFileSrc('a/b', 'ipc'), 'http://ipc.localhost/a%2Fb')
+})
+
+test('the callback registry', () => {
+  const page = makePage()
+  const calls = []
+  const once = page.internals.transformCallback((v) => calls.push(['once', v]), true)
+  const many = page.internals.transformCallback((v) => calls.push(['many', v]))
+  page.internals.runCallback(once, 1)
+  page.internals.runCallback(once, 2)
+  page.internals.runCallback(many, 3)
+  page.internals.runCallback(many, 4)
+  page.internals.unregisterCallback(many)
+  page.internals.runCallback(many, 5)
+  assert.deepEqual(calls, [['once', 1], ['many', 3], ['many', 4]])
+  assert.equal(page.warnings.length, 2)
+  assert.ok(String(page.warnings[0][0]).includes(String(once)))
+  assert.ok(String(page.warnings[1][0]).includes(String(many)))
+})
+
+test('the dispatcher drops calls of an unknown pattern with a console error', () => {
+  const page = makePage()
+  // The record is frozen, so a page cannot change it; a page with another record shows the branch.
+  page.run('window.__TARNWELL_INTERNALS__.bridgePattern.pattern = "other"')
+  assert.equal(page.internals.bridgePattern.pattern, 'brownfield')
+  const ipc = page.run(`(() => {
+    const fake = { bridgePattern: { pattern: "other" }, postMessage() { throw new Error("sent") } }
+    return (message) => Function('window', 'm', ${JSON.stringify(
+      'return (' + read('dispatcher.js').match(/value: Object\.freeze\(([\s\S]*)\)\n\}\)/)[1] + ')(m)'
+    )})({ __TARNWELL_INTERNALS__: fake }, message)
+  })()`)
+  ipc({ cmd: 'x' })
+  assert.equal(page.errors.length, 1)
+})
+
+function channelPage() {
+  const page = makePage()
+  page.run(read('channel.js').replace('class Channel', 'window.Channel = class Channel'))
+  page.run('window.got = []; window.channel = new Channel((m) => window.got.push(m))')
+  const id = page.run('window.channel.id')
+  const send = (raw) => page.run(`window.__TARNWELL_INTERNALS__.runCallback(${id}, ${raw})`)
+  const registered = () => page.internals.callbacks.has(id)
+  return { page, id, send, registered, got: () => [...page.run('window.got')] }
+}
+
+test('a page channel delivers in index order', () => {
+  const c = channelPage()
+  c.send('{ message: "one", index: 1 }')
+  assert.deepEqual(c.got(), [])
+  c.send('{ message: "zero", index: 0 }')
+  assert.deepEqual(c.got(), ['zero', 'one'])
+  c.send('{ message: "two", index: 2 }')
+  assert.deepEqual(c.got(), ['zero', 'one', 'two'])
+  assert.equal(c.registered(), true)
+  c.send('{ end: true, index: 3 }')
+  assert.equal(c.registered(), false)
+})
+
+test('an early end marker waits for the messages before it', () => {
+  const c = channelPage()
+  c.send('{ message: 0, index: 0 }')
+  c.send('{ end: true, index: 2 }')
+  assert.equal(c.registered(), true)
+  c.send('{ message: 1, index: 1 }')
+  assert.deepEqual(c.got(), [0, 1])
+  assert.equal(c.registered(), false)
+})
+
+test('a page channel travels as its id string', () => {
+  const c = channelPage()
+  assert.equal(c.page.run('window.channel.__TARNWELL_TO_BRIDGE__()'), `__CHANNEL__:${c.id}`)
+  assert.equal(c.page.run('JSON.stringify({ handler: window.channel })'), `{"handler":"__CHANNEL__:${c.id}"}`)
+  const encode = c.page.run(`(${read('body_encoder.js')})`)
+  assert.equal(encode(c.page.run('({ onEvent: window.channel })')).data, `{"onEvent":"__CHANNEL__:${c.id}"}`)
+})
+
+test('calls made before the dispatcher exists wait and go out in order', async () => {
+  const page = makePage()
+  // A core script on its own, without a dispatcher yet.
+  const sandbox = { console: { warn() {}, error() {} }, setInterval, clearInterval, crypto: { getRandomValues: (a) => { a[0] = Math.floor(Math.random() * 2 ** 32); return a } } }
+  const context = vm.createContext(sandbox)
+  vm.runInContext('var window = globalThis', context)
+  vm.runInContext(read('bootstrap.js'), context)
+  vm.runInContext(renderCore(LINUX_PROTOCOL_URL), context)
+  vm.runInContext('window.__TARNWELL_INTERNALS__.invoke("a"); window.__TARNWELL_INTERNALS__.invoke("b")', context)
+  vm.runInContext('window.sent = []; Object.defineProperty(window.__TARNWELL_INTERNALS__, "ipc", { value: (m) => window.sent.push(m.cmd) })', context)
+  vm.runInContext('window.__TARNWELL_INTERNALS__.invoke("c")', context)
+  assert.deepEqual([...vm.runInContext('window.sent', context)], ['a', 'b', 'c'])
+  await new Promise((resolve) => setTimeout(resolve, 120))
+  assert.deepEqual([...vm.runInContext('window.sent', context)], ['a', 'b', 'c'])
+  assert.ok(page)
+})
