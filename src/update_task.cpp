@@ -23,6 +23,8 @@ void startup_update_task(const AppHandle& app) {
   if (!client) return;
   auto offer = updater::check_for_update(*client, platform::host_traits());
   if (!offer || !offer->has_value()) return;
+  // A package that the install step would refuse is not worth fetching at every start.
+  if (!updater::can_install_bundle(platform::host_traits(), (*offer)->installer_kind)) return;
 
   platform::Platform& platform = app.platform();
   const std::filesystem::path temp_folder = platform.known_folder(platform::KnownFolder::Temp)
