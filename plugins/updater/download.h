@@ -26,9 +26,8 @@ std::optional<std::uint64_t> read_content_length(std::optional<std::string_view>
 
 // Downloads the package into an unnamed file in `folder`, then verifies it against the offer's
 // signature and public key. The file is returned only when the signature holds.
-Result<PackageFile> download_update(
-    const UpdateOffer& offer, const DownloadChunkCallback& on_chunk,
-    const DownloadFinishCallback& on_finish,
-    const std::filesystem::path& folder = std::filesystem::temp_directory_path());
+Result<PackageFile> download_update(const UpdateOffer& offer, const DownloadChunkCallback& on_chunk,
+                                    const DownloadFinishCallback& on_finish,
+                                    const std::filesystem::path& folder);
 
 }  // namespace tarnwell::updater

@@ -23,23 +23,9 @@ std::string manifest(const std::string& version, const std::string& platform_key
 
 Route ok_json(std::string body) { return Route{200, {{"Content-Type", "application/json"}}, body}; }
 
-// A client as the program builds it, pointed at the test CA instead of the system store.
 UpdateClient client_for(const std::vector<std::string>& endpoints,
                         InstallerKind kind = InstallerKind::Nsis, const char* version = "0.1.0") {
-  nlohmann::json section = {{"endpoints", endpoints}, {"pubkey", "a2V5"}};
-  auto settings = read_updater_settings(section);
-  EXPECT_TRUE(settings.ok()) << settings.error().message;
-  UpdaterSources sources;
-  sources.settings = *settings;
-  sources.product_name = "Tarnwell";
-  sources.version = *parse_semver(version);
-  sources.arguments = {"/opt/tarnwell/tarnwell"};
-  sources.executable = std::filesystem::path("/opt/tarnwell/tarnwell");
-  auto client = updater_from_settings(sources);
-  EXPECT_TRUE(client.ok()) << client.error().message;
-  client->installer_kind = kind;
-  client->request.ca_bundle = test::test_pki().ca;
-  return *client;
+  return test::update_client_for(endpoints, kind, version);
 }
 
 TEST(CheckForUpdate, NoContentEndsTheCheckWithoutAskingFurther) {

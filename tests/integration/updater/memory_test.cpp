@@ -32,30 +32,13 @@ constexpr bool kMeasuresMemory = true;
 constexpr bool kMeasuresMemory = true;
 #endif
 
-UpdateClient client_for(const std::vector<std::string>& endpoints) {
-  nlohmann::json section = {{"endpoints", endpoints}, {"pubkey", "a2V5"}};
-  auto settings = read_updater_settings(section);
-  EXPECT_TRUE(settings.ok()) << settings.error().message;
-  UpdaterSources sources;
-  sources.settings = *settings;
-  sources.product_name = "Tarnwell";
-  sources.version = *parse_semver("0.1.0");
-  sources.arguments = {"/opt/tarnwell/tarnwell"};
-  sources.executable = std::filesystem::path("/opt/tarnwell/tarnwell");
-  auto client = updater_from_settings(sources);
-  EXPECT_TRUE(client.ok()) << client.error().message;
-  client->installer_kind = InstallerKind::Nsis;
-  client->request.ca_bundle = test::test_pki().ca;
-  return *client;
-}
-
 TEST(UpdaterMemory, AManifestThatNeverEndsStopsAtTheCap) {
   Route endless{200, {{"Content-Type", "application/json"}}, "[" + std::string(64 * 1024, ' ')};
   endless.endless = true;
   UpdateServer server({{"/a", endless}, {"/b", Route{200, {}, "{}"}}});
 
   test::peak_resident_bytes_since_last_call();
-  auto result = check_for_update(client_for({server.url("/a"), server.url("/b")}),
+  auto result = check_for_update(test::update_client_for({server.url("/a"), server.url("/b")}),
                                  platform::windows_traits());
   const std::uint64_t peak = test::peak_resident_bytes_since_last_call();
 

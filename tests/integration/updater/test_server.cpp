@@ -45,6 +45,24 @@ std::string shell_quote(const fs::path& path) {
 
 }  // namespace
 
+UpdateClient update_client_for(const std::vector<std::string>& endpoints, InstallerKind kind,
+                               const char* version) {
+  nlohmann::json section = {{"endpoints", endpoints}, {"pubkey", "a2V5"}};
+  auto settings = read_updater_settings(section);
+  EXPECT_TRUE(settings.ok()) << settings.error().message;
+  UpdaterSources sources;
+  sources.settings = *settings;
+  sources.product_name = "Tarnwell";
+  sources.version = *parse_semver(version);
+  sources.arguments = {"/opt/tarnwell/tarnwell"};
+  sources.executable = std::filesystem::path("/opt/tarnwell/tarnwell");
+  auto client = updater_from_settings(sources);
+  EXPECT_TRUE(client.ok()) << client.error().message;
+  client->installer_kind = kind;
+  client->request.ca_bundle = test_pki().ca;
+  return *client;
+}
+
 TempDir::TempDir() {
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -13,8 +13,15 @@
 #include <vector>
 
 #include "plugins/updater/http_client.h"
+#include "plugins/updater/update.h"
 
 namespace tarnwell::updater::test {
+
+// A client as the program builds it for version `version` of "Tarnwell", pointed at the test CA
+// instead of the system store.
+UpdateClient update_client_for(const std::vector<std::string>& endpoints,
+                               InstallerKind kind = InstallerKind::Nsis,
+                               const char* version = "0.1.0");
 
 // A fresh folder removed with everything in it at the end.
 class TempDir {
