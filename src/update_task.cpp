@@ -23,19 +23,25 @@ void startup_update_task(const AppHandle& app) {
   if (!client) return;
   auto offer = updater::check_for_update(*client, platform::host_traits());
   if (!offer || !offer->has_value()) return;
-  auto package = updater::download_update(
-      **offer, [](std::size_t, std::optional<std::uint64_t>) {}, [] {});
-  if (!package) return;
+  // A package that the install step would refuse is not worth fetching at every start.
+  if (!updater::can_install_bundle(platform::host_traits(), (*offer)->installer_kind)) return;
 
   platform::Platform& platform = app.platform();
+  const std::filesystem::path temp_folder = platform.known_folder(platform::KnownFolder::Temp)
+                                                .value_or(std::filesystem::temp_directory_path());
+  auto package = updater::download_update(
+      **offer, [](std::size_t, std::optional<std::uint64_t>) {}, [] {}, temp_folder);
+  if (!package) return;
+  auto bytes = package->bytes();
+  if (!bytes) return;
+
   updater::InstallServices services;
-  services.temp_folder = platform.known_folder(platform::KnownFolder::Temp)
-                             .value_or(std::filesystem::temp_directory_path());
+  services.temp_folder = temp_folder;
   services.exit_process = [&platform](int code) { platform.exit_process(code); };
   services.environment = environment_variable;
   services.running_file = updater::appimage_running_file(environment_variable("APPIMAGE"),
                                                          platform.current_executable());
-  if (!updater::install_update(platform::host_traits(), **offer, *package, services)) return;
+  if (!updater::install_update(platform::host_traits(), **offer, *bytes, services)) return;
   app.restart();
 }
 

@@ -556,14 +556,20 @@ bool hostname_pattern_is_ipv6(std::string_view in) {
 constexpr std::array<std::string_view, 6> kSpecialSchemes = {"ftp",   "file", "http",
                                                              "https", "ws",   "wss"};
 
+// One per thread. Either part can fail to be allocated; it is asked for again at the next match.
 struct MatchData {
-  pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
-  pcre2_match_context* context = [] {
-    pcre2_match_context* c = pcre2_match_context_create(nullptr);
-    // Bounds the backtracking of a pathological pattern; a test that hits it is no match.
-    pcre2_set_match_limit(c, 1'000'000);
-    return c;
-  }();
+  pcre2_match_data* data = nullptr;
+  pcre2_match_context* context = nullptr;
+
+  bool ready() {
+    if (data == nullptr) data = pcre2_match_data_create(1, nullptr);
+    if (context == nullptr) {
+      context = pcre2_match_context_create(nullptr);
+      // Bounds the backtracking of a pathological pattern; a test that hits it is no match.
+      if (context != nullptr) pcre2_set_match_limit(context, 1'000'000);
+    }
+    return data != nullptr && context != nullptr;
+  }
   ~MatchData() {
     pcre2_match_data_free(data);
     pcre2_match_context_free(context);
@@ -588,6 +594,7 @@ class UrlPattern::Component {
     int error_code = 0;
     PCRE2_SIZE error_offset = 0;
     pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
+    if (context == nullptr) return fail("out of memory compiling a URL pattern");
     pcre2_set_compile_extra_options(context, PCRE2_EXTRA_ALT_BSUX);
     pcre2_set_newline(context, PCRE2_NEWLINE_LF);
     std::uint32_t flags = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY |
@@ -639,6 +646,8 @@ class UrlPattern::Component {
         break;
     }
     thread_local MatchData match;
+    // Without memory to match in, nothing is admitted.
+    if (!match.ready()) return false;
     int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(value.data()), value.size(), 0, 0,
                          match.data, match.context);
     // Zero means a match with more groups than the match data holds; below zero is no match or an

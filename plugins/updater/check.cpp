@@ -9,6 +9,10 @@ namespace tarnwell::updater {
 
 namespace {
 
+// A release manifest is a few kilobytes; an answer that goes on past this is not one, and is not
+// held in memory to find out.
+constexpr std::size_t kManifestSizeLimit = 1024 * 1024;
+
 // Control bytes, DEL, every non-ASCII byte and "+" (which a query would read as a space).
 std::string percent_encode_version(std::string_view text) {
   std::string out;
@@ -102,6 +106,7 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateClient& client,
 
     int status = 0;
     std::string body;
+    bool too_large = false;
     HttpExchange exchange = http->get(
         url->href(), headers,
         [&status](const HttpResponseHead& head) {
@@ -110,8 +115,13 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateClient& client,
           bool wanted = status >= 200 && status <= 299 && status != 204;
           return wanted ? HeadAction::kReadBody : HeadAction::kStop;
         },
-        [&body](std::span<const std::byte> chunk) {
+        [&body, &too_large](std::span<const std::byte> chunk) {
+          if (chunk.size() > kManifestSizeLimit - body.size()) {
+            too_large = true;
+            return false;
+          }
           body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+          return true;
         });
 
     if (exchange.outcome == HttpExchange::Outcome::kRequestFailed) {
@@ -120,6 +130,7 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateClient& client,
     }
     if (status == 204) return std::optional<UpdateOffer>();
     if (status < 200 || status > 299) continue;
+    if (too_large) return fail("the release manifest is larger than 1 MiB");
     if (exchange.outcome == HttpExchange::Outcome::kBodyFailed) return Error(exchange.error);
     auto document = parse_json_document(body);
     if (!document) return document.error();

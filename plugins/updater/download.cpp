@@ -1,7 +1,6 @@
 #include "plugins/updater/download.h"
 
-#include <charconv>
-
+#include "plugins/updater/response_head.h"
 #include "plugins/updater/signature.h"
 
 namespace tarnwell::updater {
@@ -12,18 +11,12 @@ std::optional<std::uint64_t> read_content_length(std::optional<std::string_view>
     auto byte = static_cast<unsigned char>(c);
     if (byte != '\t' && (byte < 32 || byte > 126)) return std::nullopt;
   }
-  std::string_view digits = *value;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t total = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), total);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return total;
+  return parse_content_length(*value);
 }
 
-Result<std::vector<std::uint8_t>> download_update(const UpdateOffer& offer,
-                                                  const DownloadChunkCallback& on_chunk,
-                                                  const DownloadFinishCallback& on_finish) {
+Result<PackageFile> download_update(const UpdateOffer& offer, const DownloadChunkCallback& on_chunk,
+                                    const DownloadFinishCallback& on_finish,
+                                    const std::filesystem::path& folder) {
   HeaderList headers = offer.request.headers;
   if (find_header(headers, "Accept") == nullptr) {
     headers.emplace_back("Accept", "application/octet-stream");
@@ -32,9 +25,12 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateOffer& offer,
   auto http = HttpClient::build(http_client_settings(offer.request));
   if (!http) return http.error();
 
+  auto file = PackageFile::create(folder);
+  if (!file) return file.error();
+
   int status = 0;
   std::optional<std::uint64_t> total;
-  std::vector<std::uint8_t> buffer;
+  Status written;
   HttpExchange exchange = http->get(
       offer.download_url.href(), headers,
       [&](const HttpResponseHead& head) {
@@ -47,8 +43,8 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateOffer& offer,
       },
       [&](std::span<const std::byte> chunk) {
         if (on_chunk) on_chunk(chunk.size(), total);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
-        buffer.insert(buffer.end(), bytes, bytes + chunk.size());
+        written = file->append(chunk);
+        return written.ok();
       });
 
   if (exchange.outcome == HttpExchange::Outcome::kRequestFailed) return Error(exchange.error);
@@ -57,12 +53,18 @@ Result<std::vector<std::uint8_t>> download_update(const UpdateOffer& offer,
     return Error("Download request failed with status: " + std::to_string(status) + " " +
                  std::string(reason ? *reason : "<unknown status code>"));
   }
+  if (!written) return written.error();
   if (exchange.outcome == HttpExchange::Outcome::kBodyFailed) return Error(exchange.error);
 
   if (on_finish) on_finish();
-  auto verified = verify_update_signature(buffer, offer.pubkey, offer.signature);
+  const SignedData from_file{
+      [&file](const std::function<void(std::span<const std::uint8_t>)>& piece) {
+        return file->read_pieces(piece);
+      },
+      [&file] { return file->bytes(); }};
+  auto verified = verify_update_signature(from_file, offer.pubkey, offer.signature);
   if (!verified) return verified.error();
-  return buffer;
+  return std::move(*file);
 }
 
 }  // namespace tarnwell::updater

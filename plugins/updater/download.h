@@ -1,14 +1,16 @@
-// `download_update`: fetches the offered package whole into memory and verifies its signature.
+// `download_update`: fetches the offered package into a temporary file as it arrives and verifies
+// its signature from there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "framework/core/result.h"
+#include "plugins/updater/package_file.h"
 #include "plugins/updater/update.h"
 
 namespace tarnwell::updater {
@@ -22,10 +24,10 @@ using DownloadFinishCallback = std::function<void()>;
 // decimal number with an optional leading "+"; anything else gives none.
 std::optional<std::uint64_t> read_content_length(std::optional<std::string_view> value);
 
-// Downloads the package, then verifies it against the offer's signature and public key. The bytes
-// are returned only when the signature holds.
-Result<std::vector<std::uint8_t>> download_update(const UpdateOffer& offer,
-                                                  const DownloadChunkCallback& on_chunk,
-                                                  const DownloadFinishCallback& on_finish);
+// Downloads the package into an unnamed file in `folder`, then verifies it against the offer's
+// signature and public key. The file is returned only when the signature holds.
+Result<PackageFile> download_update(const UpdateOffer& offer, const DownloadChunkCallback& on_chunk,
+                                    const DownloadFinishCallback& on_finish,
+                                    const std::filesystem::path& folder);
 
 }  // namespace tarnwell::updater

@@ -5,21 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
+#include <string>
+
+#include "plugins/updater/response_head.h"
 
 #include "framework/core/text.h"
 
 namespace tarnwell::updater {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
 
 void init_curl_once() {
   static std::once_flag once;
@@ -40,15 +35,15 @@ bool is_proxy_scheme(std::string_view url) {
 // What one transfer collects while libcurl runs it.
 struct Transfer {
   const std::function<HeadAction(const HttpResponseHead&)>* on_head = nullptr;
-  const std::function<void(std::span<const std::byte>)>* on_chunk = nullptr;
-  HttpResponseHead head;  // the latest response head seen (earlier ones belong to redirects)
-  bool head_complete = false;
+  const std::function<bool(std::span<const std::byte>)>* on_chunk = nullptr;
+  ResponseHeadReader reader;  // the latest response head seen (earlier ones belong to redirects)
   bool head_delivered = false;
   bool stopped = false;
+  std::optional<std::string> failure;  // this side's reason for failing the request
 
   bool deliver_head() {
     head_delivered = true;
-    if ((*on_head)(head) == HeadAction::kStop) stopped = true;
+    if ((*on_head)(reader.head()) == HeadAction::kStop) stopped = true;
     return !stopped;
   }
 };
@@ -56,38 +51,12 @@ struct Transfer {
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t length = size * count;
-  std::string_view line(data, length);
-  if (line.starts_with("HTTP/")) {
-    t->head = HttpResponseHead{};
-    t->head_complete = false;
-    auto space = line.find(' ');
-    if (space != std::string_view::npos && line.size() >= space + 4) {
-      int status = 0;
-      for (char c : line.substr(space + 1, 3)) {
-        if (c < '0' || c > '9') {
-          status = 0;
-          break;
-        }
-        status = status * 10 + (c - '0');
-      }
-      t->head.status = status;
-    }
-    return length;
+  t->reader.read_line(std::string_view(data, length));
+  if (t->reader.complete() && t->reader.has_unreadable_length()) {
+    // libcurl reads "1x2" as 1 and would cut the body short.
+    t->failure = "the response's Content-Length is not a number";
+    return 0;  // anything but `length` makes libcurl abort the transfer
   }
-  if (trim(line).empty()) {
-    t->head_complete = true;
-    return length;
-  }
-  if ((line.front() == ' ' || line.front() == '\t') && !t->head.headers.empty()) {
-    // A folded continuation of the previous header.
-    t->head.headers.back().second += " ";
-    t->head.headers.back().second += trim(line);
-    return length;
-  }
-  auto colon = line.find(':');
-  if (colon == std::string_view::npos) return length;
-  t->head.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                               std::string(trim(line.substr(colon + 1))));
   return length;
 }
 
@@ -95,7 +64,10 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
   auto* t = static_cast<Transfer*>(user);
   std::size_t length = size * count;
   if (!t->head_delivered && !t->deliver_head()) return 0;  // 0 makes libcurl abort the transfer
-  if (length > 0) (*t->on_chunk)(std::span(reinterpret_cast<const std::byte*>(data), length));
+  if (length > 0 && !(*t->on_chunk)(std::span(reinterpret_cast<const std::byte*>(data), length))) {
+    t->stopped = true;
+    return 0;
+  }
   return length;
 }
 
@@ -124,16 +96,20 @@ Result<HttpClient> HttpClient::build(const HttpClientSettings& settings) {
   set(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(c, CURLOPT_USERAGENT, settings.user_agent.c_str()));
   set(curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
-  // The client's default redirect policy: follow up to ten, over http and https only.
+  // Follow up to ten redirects; which schemes they may lead to depends on the request (see get).
   set(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L));
   set(curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L));
   set(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
   set(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, settings.accept_invalid_certs ? 0L : 1L));
   set(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, settings.accept_invalid_hostnames ? 0L : 2L));
   if (settings.ca_bundle) {
     set(curl_easy_setopt(c, CURLOPT_CAINFO, settings.ca_bundle->c_str()));
   }
+  set(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT,
+                       static_cast<long>(settings.stall_window.count())));
+  set(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond));
+  set(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                       static_cast<long>(settings.stall_window.count())));
   if (settings.timeout) {
     set(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout->count())));
   }
@@ -152,7 +128,7 @@ Result<HttpClient> HttpClient::build(const HttpClientSettings& settings) {
 
 HttpExchange HttpClient::get(const std::string& url, const HeaderList& headers,
                              const std::function<HeadAction(const HttpResponseHead&)>& on_head,
-                             const std::function<void(std::span<const std::byte>)>& on_chunk) {
+                             const std::function<bool(std::span<const std::byte>)>& on_chunk) {
   CURL* c = handle_->curl;
   Transfer transfer;
   transfer.on_head = &on_head;
@@ -170,6 +146,14 @@ HttpExchange HttpClient::get(const std::string& url, const HeaderList& headers,
   }
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  // An https request never continues over plain http: whoever sat on that leg would control the
+  // answer. Plain http is used only where the request itself names it.
+  const bool https = url.size() >= 6 && equals_ignoring_ascii_case(std::string_view(url).substr(0, 6), "https:");
+  if (curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https") !=
+      CURLE_OK) {
+    curl_slist_free_all(list);
+    return {HttpExchange::Outcome::kRequestFailed, "failed to configure the HTTP client"};
+  }
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer.data());
@@ -183,8 +167,9 @@ HttpExchange HttpClient::get(const std::string& url, const HeaderList& headers,
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   curl_slist_free_all(list);
 
-  std::string error = error_buffer[0] != '\0' ? std::string(error_buffer.data())
-                                              : std::string(curl_easy_strerror(rc));
+  std::string error = transfer.failure          ? *transfer.failure
+                      : error_buffer[0] != '\0' ? std::string(error_buffer.data())
+                                                : std::string(curl_easy_strerror(rc));
   if (transfer.stopped) return {HttpExchange::Outcome::kStopped, {}};
   if (rc == CURLE_OK) {
     // A response without a body never reached the body callback.
@@ -195,8 +180,9 @@ HttpExchange HttpClient::get(const std::string& url, const HeaderList& headers,
   if (transfer.head_delivered) return {HttpExchange::Outcome::kBodyFailed, std::move(error)};
   // A complete final head followed by a failure is a failed body; a failure during a redirect, or
   // before any head, is a failed request.
-  bool redirect = transfer.head.status >= 300 && transfer.head.status < 400;
-  if (transfer.head_complete && transfer.head.status != 0 && !redirect) {
+  const HttpResponseHead& head = transfer.reader.head();
+  bool redirect = head.status >= 300 && head.status < 400;
+  if (!transfer.failure && transfer.reader.complete() && head.status != 0 && !redirect) {
     if (!transfer.deliver_head()) return {HttpExchange::Outcome::kStopped, {}};
     return {HttpExchange::Outcome::kBodyFailed, std::move(error)};
   }

@@ -23,11 +23,17 @@ namespace tarnwell::updater {
 // "updater's user-agent string", the same for the check and the download.
 inline constexpr std::string_view kUpdaterUserAgent = "tarnwell-updater/0.1.0";
 
+inline constexpr long kStallBytesPerSecond = 16;
+
 struct HttpClientSettings {
   std::string user_agent = std::string(kUpdaterUserAgent);
   bool accept_invalid_certs = false;
   bool accept_invalid_hostnames = false;
   std::optional<std::chrono::milliseconds> timeout;
+  // A connection or transfer that moves fewer than `kStallBytesPerSecond` on average for this long
+  // is given up, so a stalled server cannot hold a request for ever while a slow one that keeps
+  // moving goes on.
+  std::chrono::seconds stall_window{60};
   // A proxy for every scheme; ignored when `no_proxy` is set.
   std::optional<std::string> proxy;
   bool no_proxy = false;
@@ -49,7 +55,7 @@ struct HttpExchange {
   enum class Outcome {
     kRequestFailed,  // no response head arrived (connection, TLS, redirect failure, ...)
     kBodyFailed,     // the head arrived, the body did not arrive whole
-    kStopped,        // the head callback asked to stop
+    kStopped,        // a callback asked to stop
     kComplete,
   };
   Outcome outcome = Outcome::kRequestFailed;
@@ -66,10 +72,12 @@ class HttpClient {
   ~HttpClient();
 
   // Sends "GET". `on_head` gets the final response head (after redirects) once; `on_chunk` then
-  // gets the body piece by piece. Blocking; runs the callbacks on the calling thread.
+  // gets the body piece by piece and returns false to stop. Blocking; runs the callbacks on the
+  // calling thread. A head whose "Content-Length" is not a number fails the request: the body's
+  // end would be unknown.
   HttpExchange get(const std::string& url, const HeaderList& headers,
                    const std::function<HeadAction(const HttpResponseHead&)>& on_head,
-                   const std::function<void(std::span<const std::byte>)>& on_chunk);
+                   const std::function<bool(std::span<const std::byte>)>& on_chunk);
 
  private:
   struct Handle;

@@ -112,7 +112,7 @@ Status install_for_windows(const InstallRequest& request, std::span<const std::u
 
 Status install_for_linux(const InstallRequest& request, std::span<const std::uint8_t> package,
                          const InstallServices& services) {
-  if (request.installer_kind != InstallerKind::AppImage) {
+  if (!can_install_bundle(platform::linux_traits(), request.installer_kind)) {
     return fail("updates are installed only for AppImage bundles on this system");
   }
   if (services.running_file.empty()) return fail("the running AppImage file is not known");
@@ -177,6 +177,10 @@ Result<InstallerFile> write_installer_file(const InstallRequest& request,
         failure->error_number);
   }
   return InstallerFile{path, *folder};
+}
+
+bool can_install_bundle(const platform::PlatformTraits& traits, InstallerKind kind) {
+  return traits.os == platform::TargetOs::Windows || kind == InstallerKind::AppImage;
 }
 
 Status install_update(const platform::PlatformTraits& traits, const InstallRequest& request,

@@ -83,6 +83,10 @@ Result<InstallerFile> write_installer_file(
     std::string_view extension, const std::filesystem::path& temp_folder,
     const RandomSuffixSource& random_suffix = random_alphanumeric_suffix);
 
+// Whether `install_update` can install anything for a bundle of this kind: every kind on Windows,
+// only an AppImage on Linux. The update road asks before it downloads a package it would drop.
+bool can_install_bundle(const platform::PlatformTraits& traits, InstallerKind kind);
+
 // Windows traits: writes or extracts the installer, runs the before-exit hook, starts the
 // installer and ends the process with 0 whether or not it started; returns only on an error before
 // the launch (or when an injected exit function returns). Linux traits: an AppImage bundle has its

@@ -47,6 +47,14 @@ int days_in_month(int year, int month) {
   return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
+// Leap seconds are inserted only at the end of a month, after 23:59:59 UTC.
+bool is_last_second_of_a_month(std::chrono::sys_seconds utc) {
+  using namespace std::chrono;
+  const sys_seconds next = utc + seconds(1);
+  const sys_days next_day = floor<days>(next);
+  return next == next_day && year_month_day(next_day).day() == day(1);
+}
+
 }  // namespace
 
 Result<OffsetDateTime> parse_rfc3339(std::string_view text) {
@@ -115,9 +123,12 @@ Result<OffsetDateTime> parse_rfc3339(std::string_view text) {
   sys_days date =
       year_month_day{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                      std::chrono::day(static_cast<unsigned>(*day))};
-  sys_time<nanoseconds> local =
-      date + hours(*hour) + minutes(*minute) + seconds(*second) + nanoseconds(nanos);
-  return OffsetDateTime{local - minutes(offset_minutes), offset_minutes};
+  sys_seconds utc =
+      date + hours(*hour) + minutes(*minute) + seconds(*second) - minutes(offset_minutes);
+  if (leap_second && !is_last_second_of_a_month(utc)) {
+    return fail("a second of 60 is allowed only at 23:59 UTC on the last day of a month");
+  }
+  return OffsetDateTime{utc, static_cast<std::uint32_t>(nanos), offset_minutes};
 }
 
 }  // namespace tarnwell::updater

@@ -117,6 +117,17 @@ bool ed25519_verify(const std::array<std::uint8_t, crypto_sign_BYTES>& signature
 
 Status verify_update_signature(std::span<const std::uint8_t> data, std::string_view pubkey_base64,
                                std::string_view signature_base64) {
+  const SignedData in_memory{
+      [data](const std::function<void(std::span<const std::uint8_t>)>& piece) {
+        piece(data);
+        return Status();
+      },
+      [data]() { return Result<std::span<const std::uint8_t>>(data); }};
+  return verify_update_signature(in_memory, pubkey_base64, signature_base64);
+}
+
+Status verify_update_signature(const SignedData& data, std::string_view pubkey_base64,
+                               std::string_view signature_base64) {
   if (sodium_init() < 0) return fail("the signature library could not be initialised");
 
   auto key_text = decode_file_text(pubkey_base64, "public key");
@@ -135,11 +146,19 @@ Status verify_update_signature(std::span<const std::uint8_t> data, std::string_v
 
   bool data_verified = false;
   if (signature->prehashed) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    Status read = data.read_pieces([&state](std::span<const std::uint8_t> piece) {
+      crypto_generichash_update(&state, piece.data(), piece.size());
+    });
+    if (!read) return read;
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest;
-    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+    crypto_generichash_final(&state, digest.data(), digest.size());
     data_verified = ed25519_verify(signature->signature, digest, key->key);
   } else {
-    data_verified = ed25519_verify(signature->signature, data, key->key);
+    auto whole = data.whole();
+    if (!whole) return whole.error();
+    data_verified = ed25519_verify(signature->signature, *whole, key->key);
   }
   if (!data_verified) return fail("the signature does not match the update package");
 

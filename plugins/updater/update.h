@@ -27,6 +27,8 @@ namespace tarnwell::updater {
 struct UpdateRequestSettings {
   HeaderList headers;  // none in this build
   std::optional<std::chrono::milliseconds> timeout;
+  // How long a request may go without moving before it is given up (tests shorten it).
+  std::chrono::seconds stall_window{60};
   std::optional<Url> proxy;
   bool no_proxy = false;
   bool dangerous_accept_invalid_certs = false;

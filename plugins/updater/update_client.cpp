@@ -7,6 +7,7 @@ HttpClientSettings http_client_settings(const UpdateRequestSettings& request) {
   out.accept_invalid_certs = request.dangerous_accept_invalid_certs;
   out.accept_invalid_hostnames = request.dangerous_accept_invalid_hostnames;
   out.timeout = request.timeout;
+  out.stall_window = request.stall_window;
   if (request.proxy) out.proxy = request.proxy->href();
   out.no_proxy = request.no_proxy;
   out.ca_bundle = request.ca_bundle;

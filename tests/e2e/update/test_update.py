@@ -227,16 +227,17 @@ class UpdateTest(e2e.TestCase):
         self.assertEqual(self.site_paths().count(package_path), 1)
         self.assert_nothing_installed(app)
 
-    def test_signed_update_of_a_bundle_that_is_no_appimage_is_dropped(self):
+    def test_an_offer_to_a_bundle_that_is_no_appimage_is_not_downloaded(self):
         # The marker as built (no packaging step): only the plain platform key applies, and the
-        # install step replaces nothing.
+        # install step would replace nothing, so the package is not fetched at all.
         package_path = self.offer(recording_package(self.record),
                                   keys=("linux-x86_64-appimage", "linux-x86_64"))
 
         app = self.start_bundle(marker=None)
-        self.wait_for_path(package_path)
+        self.wait_for_path(ENDPOINT)
         time.sleep(SETTLE_SECONDS)
 
+        self.assertEqual(self.site_paths().count(package_path), 0)
         self.assert_nothing_installed(app)
 
     def test_quit_during_a_slow_download_exits_with_zero_and_leaves_no_file(self):

@@ -23,23 +23,9 @@ std::string manifest(const std::string& version, const std::string& platform_key
 
 Route ok_json(std::string body) { return Route{200, {{"Content-Type", "application/json"}}, body}; }
 
-// A client as the program builds it, pointed at the test CA instead of the system store.
 UpdateClient client_for(const std::vector<std::string>& endpoints,
                         InstallerKind kind = InstallerKind::Nsis, const char* version = "0.1.0") {
-  nlohmann::json section = {{"endpoints", endpoints}, {"pubkey", "a2V5"}};
-  auto settings = read_updater_settings(section);
-  EXPECT_TRUE(settings.ok()) << settings.error().message;
-  UpdaterSources sources;
-  sources.settings = *settings;
-  sources.product_name = "Tarnwell";
-  sources.version = *parse_semver(version);
-  sources.arguments = {"/opt/tarnwell/tarnwell"};
-  sources.executable = std::filesystem::path("/opt/tarnwell/tarnwell");
-  auto client = updater_from_settings(sources);
-  EXPECT_TRUE(client.ok()) << client.error().message;
-  client->installer_kind = kind;
-  client->request.ca_bundle = test::test_pki().ca;
-  return *client;
+  return test::update_client_for(endpoints, kind, version);
 }
 
 TEST(CheckForUpdate, NoContentEndsTheCheckWithoutAskingFurther) {
@@ -106,6 +92,29 @@ TEST(CheckForUpdate, ABodyCutShortEndsTheCheckAtOnce) {
   auto result = check_for_update(client_for({server.url("/a"), server.url("/b")}), kWindows);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(server.count_requests_to("/b"), 0u);
+}
+
+TEST(CheckForUpdate, AContentLengthThatIsNotWhollyANumberFailsThatRequest) {
+  // libcurl reads "1x2" as 1, which would leave "{" as the body.
+  UpdateServer server({{"/a", Route{200, {{"Content-Length", "1x2"}}, manifest("0.3.0")}},
+                       {"/b", ok_json(manifest("0.2.0"))}});
+  auto result = check_for_update(client_for({server.url("/a"), server.url("/b")}), kWindows);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  ASSERT_TRUE(result->has_value());
+  EXPECT_EQ((*result)->version, "0.2.0");
+}
+
+TEST(CheckForUpdate, AnEndpointThatStallsIsGivenUp) {
+  Route trickle = ok_json(manifest("0.2.0"));
+  trickle.pace = {{1, 1.0}};  // one byte a second
+  UpdateServer server({{"/a", trickle}});
+  UpdateClient client = client_for({server.url("/a")});
+  client.request.stall_window = std::chrono::seconds(3);
+  auto started = std::chrono::steady_clock::now();
+  auto result = check_for_update(client, kWindows);
+  EXPECT_FALSE(result.ok());
+  // Well before the minutes the whole manifest would take.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 TEST(CheckForUpdate, AnInvalidManifestIsForgottenWhenALaterOneIsValid) {
@@ -238,6 +247,15 @@ TEST(CheckForUpdate, FollowsRedirects) {
   ASSERT_TRUE(result.ok()) << result.error().message;
   EXPECT_TRUE(result->has_value());
   EXPECT_EQ(server.count_requests_to("/new"), 1u);
+}
+
+TEST(CheckForUpdate, AnHttpsEndpointIsNeverRedirectedToPlainHttp) {
+  UpdateServer plain({{"/latest.json", ok_json(manifest("0.2.0"))}},
+                     UpdateServer::Certificate::kNone);
+  UpdateServer server({{"/a", Route{302, {{"Location", plain.url("/latest.json")}}}}});
+  auto result = check_for_update(client_for({server.url("/a")}), kWindows);
+  EXPECT_FALSE(result.ok());
+  EXPECT_EQ(plain.count_requests_to("/latest.json"), 0u);
 }
 
 TEST(CheckForUpdate, VerifiesTheCertificateAndItsNameUnlessTold) {

@@ -14,12 +14,13 @@ class DownloadUpdate : public ::testing::Test {
  protected:
   void SetUp() override { key_ = test::make_minisign_key(dir_.path()); }
 
-  UpdateOffer offer_for(const std::string& url, const std::string& signed_data) {
+  UpdateOffer offer_for(const std::string& url, const std::string& signed_data,
+                        test::SignatureForm form = test::SignatureForm::kPrehashed) {
     UpdateOffer offer;
     offer.version = "0.2.0";
     offer.current_version = "0.1.0";
     offer.download_url = *parse_url(url);
-    offer.signature = test::minisign_signature(key_, signed_data, dir_.path());
+    offer.signature = test::minisign_signature(key_, signed_data, dir_.path(), form);
     offer.pubkey = key_.public_key_base64;
     offer.app_name = "Tarnwell";
     offer.request.ca_bundle = test::test_pki().ca;
@@ -37,17 +38,24 @@ class DownloadUpdate : public ::testing::Test {
     }
   };
 
-  Result<std::vector<std::uint8_t>> download(const UpdateOffer& offer, Progress& progress) {
+  Result<PackageFile> download(const UpdateOffer& offer, Progress& progress) {
     return download_update(
         offer,
         [&progress](std::size_t length, std::optional<std::uint64_t> total) {
           progress.chunks.push_back(length);
           progress.totals.push_back(total);
         },
-        [&progress] { ++progress.finished; });
+        [&progress] { ++progress.finished; }, downloads_.path());
+  }
+
+  static std::string contents(PackageFile& file) {
+    auto bytes = file.bytes();
+    EXPECT_TRUE(bytes.ok());
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
   }
 
   test::TempDir dir_;
+  test::TempDir downloads_;
   test::MinisignKey key_;
 };
 
@@ -64,7 +72,10 @@ TEST_F(DownloadUpdate, ReturnsTheVerifiedPackageWhole) {
   Progress progress;
   auto result = download(offer, progress);
   ASSERT_TRUE(result.ok()) << result.error().message;
-  EXPECT_EQ(std::string(result->begin(), result->end()), bytes);
+  EXPECT_EQ(result->size(), bytes.size());
+  EXPECT_EQ(contents(*result), bytes);
+  // The package lives in a file without a name: nothing is left behind however the process ends.
+  EXPECT_TRUE(std::filesystem::is_empty(downloads_.path()));
   EXPECT_EQ(progress.chunk_bytes(), bytes.size());
   EXPECT_GT(progress.chunks.size(), 1u);
   for (const auto& total : progress.totals) EXPECT_EQ(total, bytes.size());
@@ -74,6 +85,19 @@ TEST_F(DownloadUpdate, ReturnsTheVerifiedPackageWhole) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].header("Accept"), "application/octet-stream");
   EXPECT_EQ(requests[0].header("User-Agent"), "tarnwell-updater/0.1.0");
+}
+
+TEST_F(DownloadUpdate, ALegacySignatureIsCheckedOverTheFile) {
+  const std::string bytes = package(200'000);
+  UpdateServer server({{"/p.exe", Route{200, {}, bytes}}});
+  Progress progress;
+  auto good =
+      download(offer_for(server.url("/p.exe"), bytes, test::SignatureForm::kLegacy), progress);
+  ASSERT_TRUE(good.ok()) << good.error().message;
+  EXPECT_EQ(contents(*good), bytes);
+  auto bad = download(offer_for(server.url("/p.exe"), bytes + "x", test::SignatureForm::kLegacy),
+                      progress);
+  EXPECT_FALSE(bad.ok());
 }
 
 TEST_F(DownloadUpdate, APackageThatDoesNotMatchItsSignatureIsRefused) {
@@ -120,6 +144,44 @@ TEST_F(DownloadUpdate, TheTotalComesFromAReadableContentLength) {
   EXPECT_EQ(chunked.chunk_bytes(), 42u);
 }
 
+TEST_F(DownloadUpdate, AContentLengthThatIsNotWhollyANumberFailsTheDownload) {
+  // libcurl reads "1x2" as 1; the body would be cut to one byte.
+  const std::string bytes = package(42);
+  for (const char* length : {"1x2", "abc", "42 43"}) {
+    UpdateServer server({{"/p.exe", Route{200, {{"Content-Length", length}}, bytes}}});
+    Progress progress;
+    auto result = download(offer_for(server.url("/p.exe"), bytes), progress);
+    EXPECT_FALSE(result.ok()) << length;
+    EXPECT_EQ(progress.finished, 0) << length;
+    EXPECT_TRUE(progress.chunks.empty()) << length;
+  }
+}
+
+TEST_F(DownloadUpdate, AServerThatStallsIsGivenUpButASlowOneThatMovesIsNot) {
+  const std::string bytes = package(64 * 1024);
+  Route trickle{200, {}, bytes};
+  trickle.pace = {{1, 1.0}};  // one byte a second
+  Route slow{200, {}, bytes};
+  slow.pace = {{4096, 0.25}};  // about 16 KiB a second, for four seconds
+  UpdateServer server({{"/trickle", trickle}, {"/slow", slow}});
+
+  UpdateOffer stalled = offer_for(server.url("/trickle"), bytes);
+  stalled.request.stall_window = std::chrono::seconds(3);
+  Progress progress;
+  auto started = std::chrono::steady_clock::now();
+  auto given_up = download(stalled, progress);
+  EXPECT_FALSE(given_up.ok());
+  // Well before the 18 hours the whole body would take.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  EXPECT_EQ(progress.finished, 0);
+
+  UpdateOffer moving = offer_for(server.url("/slow"), bytes);
+  moving.request.stall_window = std::chrono::seconds(3);
+  auto done = download(moving, progress);
+  ASSERT_TRUE(done.ok()) << done.error().message;
+  EXPECT_EQ(contents(*done), bytes);
+}
+
 TEST_F(DownloadUpdate, ABodyCutShortIsAnError) {
   const std::string bytes = package(5000);
   UpdateServer server({{"/p.exe", Route{200, {}, bytes, false, 1000}}});
@@ -142,6 +204,16 @@ TEST_F(DownloadUpdate, FollowsRedirectsAndKeepsAGivenAccept) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].path, "/p.exe");
   EXPECT_EQ(requests[1].header("Accept"), "application/x-msdownload");
+}
+
+TEST_F(DownloadUpdate, AnHttpsDownloadIsNeverRedirectedToPlainHttp) {
+  const std::string bytes = package(100);
+  UpdateServer plain({{"/p.exe", Route{200, {}, bytes}}}, UpdateServer::Certificate::kNone);
+  UpdateServer server({{"/latest", Route{302, {{"Location", plain.url("/p.exe")}}}}});
+  Progress progress;
+  EXPECT_FALSE(download(offer_for(server.url("/latest"), bytes), progress).ok());
+  EXPECT_EQ(plain.count_requests_to("/p.exe"), 0u);
+  EXPECT_TRUE(progress.chunks.empty());
 }
 
 TEST_F(DownloadUpdate, SchemesOtherThanHttpAreRefused) {

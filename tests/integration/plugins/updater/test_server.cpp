@@ -45,6 +45,24 @@ std::string shell_quote(const fs::path& path) {
 
 }  // namespace
 
+UpdateClient update_client_for(const std::vector<std::string>& endpoints, InstallerKind kind,
+                               const char* version) {
+  nlohmann::json section = {{"endpoints", endpoints}, {"pubkey", "a2V5"}};
+  auto settings = read_updater_settings(section);
+  EXPECT_TRUE(settings.ok()) << settings.error().message;
+  UpdaterSources sources;
+  sources.settings = *settings;
+  sources.product_name = "Tarnwell";
+  sources.version = *parse_semver(version);
+  sources.arguments = {"/opt/tarnwell/tarnwell"};
+  sources.executable = std::filesystem::path("/opt/tarnwell/tarnwell");
+  auto client = updater_from_settings(sources);
+  EXPECT_TRUE(client.ok()) << client.error().message;
+  client->installer_kind = kind;
+  client->request.ca_bundle = test_pki().ca;
+  return *client;
+}
+
 TempDir::TempDir() {
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -74,6 +92,17 @@ std::string read_file(const fs::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::uint64_t peak_resident_bytes_since_last_call() {
+  std::uint64_t peak_kib = 0;
+  std::istringstream status(read_file("/proc/self/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) peak_kib = std::stoull(line.substr(6));
+  }
+  // Writing 5 to clear_refs starts the peak afresh from the present size.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return peak_kib * 1024;
 }
 
 void write_file(const fs::path& path, std::string_view contents) {
@@ -157,6 +186,9 @@ UpdateServer::UpdateServer(const std::map<std::string, Route>& routes, Certifica
                             {"body_hex", hex},
                             {"chunked", route.chunked}};
     if (route.truncate) entry["truncate"] = *route.truncate;
+    if (route.endless) entry["endless"] = true;
+    if (route.zeros) entry["zeros"] = *route.zeros;
+    if (route.pace) entry["pace"] = {route.pace->first, route.pace->second};
     config[path] = entry;
   }
   const fs::path routes_file = dir_.path() / "routes.json";
@@ -165,11 +197,13 @@ UpdateServer::UpdateServer(const std::map<std::string, Route>& routes, Certifica
   write_file(dir_.path() / "requests.log", "");
 
   bool other = certificate == Certificate::kForOtherName;
+  bool plain = certificate == Certificate::kNone;
+  if (plain) scheme_ = "http";
   std::vector<std::string> args = {
       env_or("TARNWELL_PYTHON", "python3"),
       (source_dir() / "tests/integration/plugins/updater/update_server.py").string(),
-      (other ? pki.other_name_cert : pki.cert).string(),
-      (other ? pki.other_name_key : pki.key).string(),
+      plain ? "-" : (other ? pki.other_name_cert : pki.cert).string(),
+      plain ? "-" : (other ? pki.other_name_key : pki.key).string(),
       routes_file.string(),
       (dir_.path() / "requests.log").string(),
       port_file.string()};
@@ -207,7 +241,7 @@ UpdateServer::~UpdateServer() {
 }
 
 std::string UpdateServer::url(std::string_view path_and_query) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + std::string(path_and_query);
+  return scheme_ + "://127.0.0.1:" + std::to_string(port_) + std::string(path_and_query);
 }
 
 std::vector<RecordedRequest> UpdateServer::requests() const {
@@ -256,10 +290,16 @@ MinisignKey make_minisign_key(const fs::path& folder) {
 }
 
 std::string minisign_signature(const MinisignKey& key, std::string_view data,
-                               const fs::path& folder) {
+                               const fs::path& folder, SignatureForm form) {
   const fs::path file = folder / "package.bin";
   write_file(file, data);
-  run_command("minisign -S -s " + shell_quote(key.secret_key) + " -m " + shell_quote(file));
+  return minisign_signature_of_file(key, file, form);
+}
+
+std::string minisign_signature_of_file(const MinisignKey& key, const fs::path& file,
+                                       SignatureForm form) {
+  run_command(std::string("minisign -S ") + (form == SignatureForm::kLegacy ? "-l " : "") + "-s " +
+              shell_quote(key.secret_key) + " -m " + shell_quote(file));
   return base64(read_file(fs::path(file.string() + ".minisig")));
 }
 

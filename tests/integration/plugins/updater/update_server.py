@@ -3,11 +3,15 @@
 
 usage: update_server.py CERT KEY ROUTES_JSON LOG_FILE PORT_FILE
 
+CERT and KEY given as "-" serve plain http.
+
 ROUTES_JSON maps a request path (query excluded) to the answer:
   {"status": 200, "headers": [["Name", "value"], ...], "body": "text" | "body_hex": "00ff",
    "chunked": false, "truncate": null}
 "chunked" sends the body with chunked transfer coding (so no Content-Length), "truncate" sends only
-that many body bytes and drops the connection. A "Content-Length" in "headers" replaces the computed
+that many body bytes and drops the connection. "endless" sends the body again and again, chunked,
+until the client goes. "zeros": N sends N zero bytes made on the fly instead of the body. "pace":
+[bytes, seconds] sends the body that many bytes at a time with that pause in between. A "Content-Length" in "headers" replaces the computed
 one. Unknown paths answer 404. Every request is appended to LOG_FILE as one JSON line before it is
 answered. Once listening, the port is written to PORT_FILE.
 """
@@ -15,6 +19,7 @@ import json
 import os
 import ssl
 import sys
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -53,10 +58,45 @@ def main() -> None:
             chunked = route.get("chunked", False)
             if chunked:
                 self.send_header("Transfer-Encoding", "chunked")
+            elif route.get("endless"):
+                self.send_header("Transfer-Encoding", "chunked")
+            elif "zeros" in route and "content-length" not in names:
+                self.send_header("Content-Length", str(route["zeros"]))
             elif "content-length" not in names and status not in (204, 304):
                 self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
+            if route.get("endless"):
+                piece = b"%x\r\n%s\r\n" % (len(body), body)
+                try:
+                    while True:
+                        self.wfile.write(piece)
+                except OSError:
+                    pass
+                self.close_connection = True
+                return
+            if "zeros" in route:
+                block = bytes(1 << 20)
+                left = route["zeros"]
+                try:
+                    while left > 0:
+                        self.wfile.write(block[:min(left, len(block))])
+                        left -= min(left, len(block))
+                except OSError:
+                    pass
+                self.close_connection = True
+                return
+            if "pace" in route:
+                step, pause = route["pace"]
+                try:
+                    for i in range(0, len(body), step):
+                        self.wfile.write(body[i:i + step])
+                        self.wfile.flush()
+                        time.sleep(pause)
+                except OSError:
+                    pass
+                self.close_connection = True
+                return
             truncate = route.get("truncate")
             if truncate is not None:
                 self.wfile.write(body[:truncate])
@@ -75,9 +115,10 @@ def main() -> None:
             self.close_connection = True
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if cert != "-":
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     tmp = port_path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         f.write(str(server.server_address[1]))
