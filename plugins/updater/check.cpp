@@ -1,7 +1,7 @@
 // `check_for_update`: the endpoint loop, the decision and the offer.
 #include <cstdio>
 
-#include "plugins/updater/json_document.h"
+#include "framework/core/json_reader.h"
 #include "plugins/updater/manifest.h"
 #include "plugins/updater/update.h"
 
@@ -119,7 +119,7 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateClient& client,
     if (status == 204) return std::optional<UpdateOffer>();
     if (status < 200 || status > 299) continue;
     if (exchange.outcome == HttpExchange::Outcome::kBodyFailed) return Error(exchange.error);
-    auto document = parse_json_document(body);
+    auto document = read_json_document(body);
     if (!document) return document.error();
     auto read = read_release_manifest(*document);
     if (!read) {
