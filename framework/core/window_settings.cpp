@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/core/json_reader.h"
 #include "framework/core/text.h"
 
 namespace tarnwell {
@@ -463,70 +464,42 @@ Error duplicate_key_error(std::string_view key, std::size_t setting) {
               quote_name(kSettings[setting].key) + " is already given)");
 }
 
-// Watches the parser's events so that a name given twice in one object is seen before the
-// parsed value folds the two into one. Stops the parse by throwing.
-class DuplicateWatch {
- public:
-  struct Stop {
-    Error error;
-  };
+// Nesting beyond this is refused rather than read.
+constexpr std::size_t kMaxDepth = 128;
 
-  bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        if (frames_.size() == 1) ++frames_[0].children;
-        if (frames_.size() >= kMaxDepth) throw Stop{fail(std::string(kWhat) + "nested too deeply")};
-        frames_.push_back(Frame{event == Json::parse_event_t::object_start, {}, {}, 0});
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        if (!frames_.empty()) frames_.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        on_key(parsed.get_ref<const std::string&>());
-        break;
-      case Json::parse_event_t::value:
-        if (frames_.size() == 1) ++frames_[0].children;
-        break;
+// Judges each key as the parser meets it, so that a name given twice in one object is seen
+// before the parsed value folds the two into one. In the outermost object the spellings of one
+// setting count as one name.
+class KeyRule {
+ public:
+  Status operator()(const JsonKey& key) {
+    if (key.object.empty()) {
+      const std::size_t setting = setting_index(key.name);
+      if (setting == kWindowSettingCount) return refuse(unknown_key_error(key.name));
+      if (seen_[setting]) return refuse(duplicate_key_error(key.name, setting));
+      seen_[setting] = true;
+      return {};
     }
-    return true;
+    if (!key.repeated) return {};
+    const JsonStep& outer = key.object.front();
+    const auto* outer_key = std::get_if<std::string>(&outer);
+    const std::string where = outer_key != nullptr
+                                  ? quote_name(*outer_key)
+                                  : "value " + std::to_string(std::get<std::size_t>(outer));
+    return refuse(fail(std::string(kWhat) + where + ": duplicate key " + quote_name(key.name)));
   }
+
+  // True when the read stopped on one of this rule's errors.
+  bool refused() const { return refused_; }
 
  private:
-  static constexpr std::size_t kMaxDepth = 128;
-
-  struct Frame {
-    bool object;
-    std::vector<std::string> keys;  // names seen so far in this object
-    std::string current_key;        // the last of them
-    std::size_t children;           // values begun, for the outermost array
-  };
-
-  void on_key(const std::string& key) {
-    if (frames_.empty() || !frames_.back().object) return;
-    Frame& frame = frames_.back();
-    if (frames_.size() == 1) {
-      // The outermost object: the spellings of one setting count as one name.
-      const std::size_t setting = setting_index(key);
-      if (setting == kWindowSettingCount) throw Stop{unknown_key_error(key)};
-      if (seen_[setting]) throw Stop{duplicate_key_error(key, setting)};
-      seen_[setting] = true;
-      frame.current_key = key;
-      return;
-    }
-    if (std::ranges::find(frame.keys, key) != frame.keys.end()) {
-      const Frame& outer = frames_.front();
-      const std::string where = outer.object ? quote_name(outer.current_key)
-                                             : "value " + std::to_string(outer.children - 1);
-      throw Stop{fail(std::string(kWhat) + where + ": duplicate key " + quote_name(key))};
-    }
-    frame.keys.push_back(key);
-    frame.current_key = key;
+  Status refuse(Error error) {
+    refused_ = true;
+    return error;
   }
 
-  std::vector<Frame> frames_;
   std::array<bool, kWindowSettingCount> seen_{};
+  bool refused_ = false;
 };
 
 }  // namespace
@@ -569,16 +542,16 @@ Result<WindowSettings> window_settings_from_json(const nlohmann::json& value) {
 }
 
 Result<WindowSettings> read_window_settings(std::string_view json_text) {
-  Json value;
-  try {
-    DuplicateWatch watch;
-    value = Json::parse(json_text.begin(), json_text.end(), std::ref(watch));
-  } catch (const DuplicateWatch::Stop& stop) {
-    return stop.error;
-  } catch (const Json::exception& e) {
-    return fail(std::string(kWhat) + "not valid JSON: " + e.what());
+  KeyRule rule;
+  JsonReadOptions options;
+  options.max_depth = kMaxDepth;
+  options.on_key = std::ref(rule);
+  auto value = read_json(json_text, options);
+  if (!value) {
+    if (rule.refused()) return value.error();
+    return fail(std::string(kWhat) + "not valid JSON: " + value.error().message);
   }
-  return window_settings_from_json(value);
+  return window_settings_from_json(*value);
 }
 
 }  // namespace tarnwell

@@ -52,6 +52,8 @@ struct WindowSpec {
   // The address the web view starts loading as soon as it exists.
   std::string start_url;
   bool devtools = false;
+
+  bool operator==(const WindowSpec&) const = default;
 };
 
 // A request the web view made to one of the registered custom schemes.

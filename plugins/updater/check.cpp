@@ -1,7 +1,7 @@
 // `check_for_update`: the endpoint loop, the decision and the offer.
 #include <cstdio>
 
-#include "plugins/updater/json_document.h"
+#include "framework/core/json_reader.h"
 #include "plugins/updater/manifest.h"
 #include "plugins/updater/update.h"
 
@@ -132,7 +132,7 @@ Result<std::optional<UpdateOffer>> check_for_update(const UpdateClient& client,
     if (status < 200 || status > 299) continue;
     if (too_large) return fail("the release manifest is larger than 1 MiB");
     if (exchange.outcome == HttpExchange::Outcome::kBodyFailed) return Error(exchange.error);
-    auto document = parse_json_document(body);
+    auto document = read_json_document(body);
     if (!document) return document.error();
     auto read = read_release_manifest(*document);
     if (!read) {

@@ -124,7 +124,7 @@ Result<ReleaseManifest> read_release_manifest(const JsonDocument& doc) {
 }
 
 Result<ReleaseManifest> read_release_manifest(const nlohmann::json& value) {
-  return read_release_manifest(json_document(value));
+  return read_release_manifest(JsonDocument{value, {}});
 }
 
 std::vector<std::string> release_platform_keys(std::string_view target, std::string_view arch,

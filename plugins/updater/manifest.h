@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/core/json_reader.h"
 #include "framework/core/result.h"
 #include "framework/core/semver.h"
 #include "framework/core/url.h"
 #include "plugins/updater/bundle_kind.h"
-#include "plugins/updater/json_document.h"
 #include "plugins/updater/rfc3339.h"
 
 namespace tarnwell::updater {

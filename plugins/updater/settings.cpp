@@ -86,7 +86,7 @@ Result<std::vector<std::string>> read_installer_args(const json& value) {
 
 Result<std::optional<WindowsUpdaterSettings>> read_windows(const JsonDocument& doc,
                                                            const json& value,
-                                                           const std::vector<std::string>& path) {
+                                                           const JsonPath& path) {
   if (value.is_null()) return std::optional<WindowsUpdaterSettings>();
   if (!value.is_object()) return wrong_type("windows", "an object", value);
   WindowsUpdaterSettings out;
@@ -109,7 +109,7 @@ Result<std::optional<WindowsUpdaterSettings>> read_windows(const JsonDocument& d
 
 // Stores one value under its key; `path` locates the value in the document (for nested duplicates).
 Status read_value(const JsonDocument& doc, std::size_t index, const json& value,
-                  const std::vector<std::string>& path, UpdaterSettings& out) {
+                  const JsonPath& path, UpdaterSettings& out) {
   std::string_view key = kKeys[index].name;
   switch (index) {
     case kInsecure:
@@ -181,7 +181,7 @@ Result<UpdaterSettings> read_array(const JsonDocument& doc) {
   }
   UpdaterSettings out;
   for (std::size_t i = 0; i < section.size(); ++i) {
-    auto stored = read_value(doc, i, section[i], {std::to_string(i)}, out);
+    auto stored = read_value(doc, i, section[i], JsonPath{JsonStep(i)}, out);
     if (!stored) return stored.error();
   }
   if (section.size() <= kPubkey) return fail("missing field `pubkey`");
@@ -219,7 +219,7 @@ Result<UpdaterSettings> read_updater_settings(const JsonDocument& section) {
 }
 
 Result<UpdaterSettings> read_updater_settings(const nlohmann::json& section) {
-  return read_updater_settings(json_document(section));
+  return read_updater_settings(JsonDocument{section, {}});
 }
 
 }  // namespace tarnwell::updater

@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/core/json_reader.h"
 #include "framework/core/result.h"
 #include "framework/core/url.h"
 #include "plugins/updater/installer_command_line.h"
-#include "plugins/updater/json_document.h"
 
 namespace tarnwell::updater {
 

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tarnwell::updater;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto document = parse_json_document(text);
+  auto document = tarnwell::read_json_document(text);
   if (!document) return 0;
   auto manifest = read_release_manifest(*document);
   if (!manifest) return 0;

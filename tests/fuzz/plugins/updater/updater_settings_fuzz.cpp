@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tarnwell::updater;
-  auto document = parse_json_document(std::string_view(reinterpret_cast<const char*>(data), size));
+  auto document =
+      tarnwell::read_json_document(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!document) return 0;
   auto settings = read_updater_settings(*document);
   if (settings) {

@@ -17,9 +17,6 @@ TEST(ManifestsTest, FifteenManifestsInByteOrder) {
                       "autostart", "core", "core:app", "core:event", "core:image", "core:menu",
                       "core:path", "core:resources", "core:tray", "core:webview", "core:window",
                       "notification", "process", "shell", "updater"}));
-  // A key comes before its own extensions, and "core:window" before "notification".
-  EXPECT_LT(std::string("core"), std::string("core:app"));
-  EXPECT_LT(std::string("core:window"), std::string("notification"));
 }
 
 TEST(ManifestsTest, CountsPerManifest) {

@@ -16,136 +16,106 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// One non-default value per setting, in key order.
-const std::array<std::string, kWindowSettingCount> kSamples = {
-    R"("other")",
-    "false",
-    R"("https://example.com/x")",
-    R"("UA")",
-    "false",
-    "true",
-    "10",
-    "20.5",
-    "1024",
-    "768",
-    "100",
-    "200",
-    "3000",
-    "2000",
-    R"({"width":5,"height":6})",
-    "false",
-    "false",
-    "false",
-    "false",
-    R"("T")",
-    "true",
-    "false",
-    "false",
-    "true",
-    "true",
-    "false",
-    "false",
-    "true",
-    "true",
-    "true",
-    "true",
-    "true",
-    R"("Cls")",
-    R"("dark")",
-    R"("overlay")",
-    R"({"x":1,"y":2})",
-    "true",
-    "true",
-    R"("tab")",
-    R"("--x")",
-    "false",
-    R"({"effects":["mica"],"state":"active","radius":4,"color":[1,2,3]})",
-    "true",
-    R"("p")",
-    R"("http://proxy.local:8080")",
-    "true",
-    "true",
-    "true",
-    "true",
-    "[1,2,3,4]",
-    R"("suspend")",
-    "true",
-    "false",
-    "true",
-    R"("/tmp/d")",
-    "[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]",
-    R"("fluentOverlay")",
-    R"("a")",
-    R"("b")",
-    R"("c")",
-    "false",
+// One row per setting, in key order: a non-default value as JSON and what it must read as.
+struct SettingRow {
+  std::string sample;
+  void (*set)(WindowSettings&);
 };
 
-// What the samples above must read as, written field by field.
+const std::array<SettingRow, kWindowSettingCount> kRows = {{
+    {R"("other")", [](WindowSettings& w) { w.label = "other"; }},
+    {"false", [](WindowSettings& w) { w.create = false; }},
+    {R"("https://example.com/x")",
+     [](WindowSettings& w) {
+       w.url = WebAddress{"https://example.com/x", parse_url("https://example.com/x").value()};
+     }},
+    {R"("UA")", [](WindowSettings& w) { w.user_agent = "UA"; }},
+    {"false", [](WindowSettings& w) { w.drag_drop_enabled = false; }},
+    {"true", [](WindowSettings& w) { w.center = true; }},
+    {"10", [](WindowSettings& w) { w.x = 10; }},
+    {"20.5", [](WindowSettings& w) { w.y = 20.5; }},
+    {"1024", [](WindowSettings& w) { w.width = 1024; }},
+    {"768", [](WindowSettings& w) { w.height = 768; }},
+    {"100", [](WindowSettings& w) { w.min_width = 100; }},
+    {"200", [](WindowSettings& w) { w.min_height = 200; }},
+    {"3000", [](WindowSettings& w) { w.max_width = 3000; }},
+    {"2000", [](WindowSettings& w) { w.max_height = 2000; }},
+    {R"({"width":5,"height":6})",
+     [](WindowSettings& w) {
+       w.prevent_overflow = PreventOverflowMargin{5, 6};
+     }},
+    {"false", [](WindowSettings& w) { w.resizable = false; }},
+    {"false", [](WindowSettings& w) { w.maximizable = false; }},
+    {"false", [](WindowSettings& w) { w.minimizable = false; }},
+    {"false", [](WindowSettings& w) { w.closable = false; }},
+    {R"("T")", [](WindowSettings& w) { w.title = "T"; }},
+    {"true", [](WindowSettings& w) { w.fullscreen = true; }},
+    {"false", [](WindowSettings& w) { w.focus = false; }},
+    {"false", [](WindowSettings& w) { w.focusable = false; }},
+    {"true", [](WindowSettings& w) { w.transparent = true; }},
+    {"true", [](WindowSettings& w) { w.maximized = true; }},
+    {"false", [](WindowSettings& w) { w.visible = false; }},
+    {"false", [](WindowSettings& w) { w.decorations = false; }},
+    {"true", [](WindowSettings& w) { w.always_on_bottom = true; }},
+    {"true", [](WindowSettings& w) { w.always_on_top = true; }},
+    {"true", [](WindowSettings& w) { w.visible_on_all_workspaces = true; }},
+    {"true", [](WindowSettings& w) { w.content_protected = true; }},
+    {"true", [](WindowSettings& w) { w.skip_taskbar = true; }},
+    {R"("Cls")", [](WindowSettings& w) { w.window_classname = "Cls"; }},
+    {R"("dark")", [](WindowSettings& w) { w.theme = Theme::kDark; }},
+    {R"("overlay")", [](WindowSettings& w) { w.title_bar_style = TitleBarStyle::kOverlay; }},
+    {R"({"x":1,"y":2})",
+     [](WindowSettings& w) {
+       w.traffic_light_position = LogicalPosition{1, 2};
+     }},
+    {"true", [](WindowSettings& w) { w.hidden_title = true; }},
+    {"true", [](WindowSettings& w) { w.accept_first_mouse = true; }},
+    {R"("tab")", [](WindowSettings& w) { w.tabbing_identifier = "tab"; }},
+    {R"("--x")", [](WindowSettings& w) { w.additional_browser_args = "--x"; }},
+    {"false", [](WindowSettings& w) { w.shadow = false; }},
+    {R"({"effects":["mica"],"state":"active","radius":4,"color":[1,2,3]})",
+     [](WindowSettings& w) {
+       w.window_effects = WindowEffects{{"mica"}, "active", 4.0, Color{1, 2, 3, 255}};
+     }},
+    {"true", [](WindowSettings& w) { w.incognito = true; }},
+    {R"("p")", [](WindowSettings& w) { w.parent = "p"; }},
+    {R"("http://proxy.local:8080")",
+     [](WindowSettings& w) {
+       w.proxy_url =
+           WebAddress{"http://proxy.local:8080", parse_url("http://proxy.local:8080").value()};
+     }},
+    {"true", [](WindowSettings& w) { w.zoom_hotkeys_enabled = true; }},
+    {"true", [](WindowSettings& w) { w.browser_extensions_enabled = true; }},
+    {"true", [](WindowSettings& w) { w.use_https_scheme = true; }},
+    {"true", [](WindowSettings& w) { w.devtools = true; }},
+    {"[1,2,3,4]", [](WindowSettings& w) { w.background_color = Color{1, 2, 3, 4}; }},
+    {R"("suspend")",
+     [](WindowSettings& w) {
+       w.background_throttling = BackgroundThrottling::kSuspend;
+     }},
+    {"true", [](WindowSettings& w) { w.javascript_disabled = true; }},
+    {"false", [](WindowSettings& w) { w.allow_link_preview = false; }},
+    {"true", [](WindowSettings& w) { w.disable_input_accessory_view = true; }},
+    {R"("/tmp/d")", [](WindowSettings& w) { w.data_directory = std::filesystem::path("/tmp/d"); }},
+    {"[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]",
+     [](WindowSettings& w) {
+       w.data_store_identifier =
+           std::array<std::uint8_t, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+     }},
+    {R"("fluentOverlay")",
+     [](WindowSettings& w) {
+       w.scroll_bar_style = ScrollBarStyle::kFluentOverlay;
+     }},
+    {R"("a")", [](WindowSettings& w) { w.activity_name = "a"; }},
+    {R"("b")", [](WindowSettings& w) { w.created_by_activity_name = "b"; }},
+    {R"("c")", [](WindowSettings& w) { w.requested_by_scene_identifier = "c"; }},
+    {"false", [](WindowSettings& w) { w.general_autofill_enabled = false; }},
+}};
+
+// Every setting at its sample value.
 WindowSettings expected_from_samples() {
   WindowSettings w;
-  w.label = "other";
-  w.create = false;
-  w.url = WebAddress{"https://example.com/x", parse_url("https://example.com/x").value()};
-  w.user_agent = "UA";
-  w.drag_drop_enabled = false;
-  w.center = true;
-  w.x = 10;
-  w.y = 20.5;
-  w.width = 1024;
-  w.height = 768;
-  w.min_width = 100;
-  w.min_height = 200;
-  w.max_width = 3000;
-  w.max_height = 2000;
-  w.prevent_overflow = PreventOverflowMargin{5, 6};
-  w.resizable = false;
-  w.maximizable = false;
-  w.minimizable = false;
-  w.closable = false;
-  w.title = "T";
-  w.fullscreen = true;
-  w.focus = false;
-  w.focusable = false;
-  w.transparent = true;
-  w.maximized = true;
-  w.visible = false;
-  w.decorations = false;
-  w.always_on_bottom = true;
-  w.always_on_top = true;
-  w.visible_on_all_workspaces = true;
-  w.content_protected = true;
-  w.skip_taskbar = true;
-  w.window_classname = "Cls";
-  w.theme = Theme::kDark;
-  w.title_bar_style = TitleBarStyle::kOverlay;
-  w.traffic_light_position = LogicalPosition{1, 2};
-  w.hidden_title = true;
-  w.accept_first_mouse = true;
-  w.tabbing_identifier = "tab";
-  w.additional_browser_args = "--x";
-  w.shadow = false;
-  w.window_effects = WindowEffects{{"mica"}, "active", 4.0, Color{1, 2, 3, 255}};
-  w.incognito = true;
-  w.parent = "p";
-  w.proxy_url = WebAddress{"http://proxy.local:8080", parse_url("http://proxy.local:8080").value()};
-  w.zoom_hotkeys_enabled = true;
-  w.browser_extensions_enabled = true;
-  w.use_https_scheme = true;
-  w.devtools = true;
-  w.background_color = Color{1, 2, 3, 4};
-  w.background_throttling = BackgroundThrottling::kSuspend;
-  w.javascript_disabled = true;
-  w.allow_link_preview = false;
-  w.disable_input_accessory_view = true;
-  w.data_directory = std::filesystem::path("/tmp/d");
-  w.data_store_identifier =
-      std::array<std::uint8_t, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  w.scroll_bar_style = ScrollBarStyle::kFluentOverlay;
-  w.activity_name = "a";
-  w.created_by_activity_name = "b";
-  w.requested_by_scene_identifier = "c";
-  w.general_autofill_enabled = false;
+  for (const SettingRow& row : kRows) row.set(w);
   return w;
 }
 
@@ -153,14 +123,14 @@ std::string object_of_samples(std::size_t count) {
   std::string text = "{";
   for (std::size_t i = 0; i < count; ++i) {
     text += (i ? "," : "") + nlohmann::json(std::string(window_setting_keys()[i])).dump() + ":" +
-            kSamples[i];
+            kRows[i].sample;
   }
   return text + "}";
 }
 
 std::string array_of_samples(std::size_t count) {
   std::string text = "[";
-  for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + kSamples[i % kSamples.size()];
+  for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + kRows[i % kRows.size()].sample;
   return text + "]";
 }
 
@@ -239,7 +209,21 @@ TEST(WindowSettingsReader, EmptyObjectAndEmptyArrayGiveDefaults) {
   }
 }
 
-TEST(WindowSettingsReader, EverySettingLandsInItsField) {
+TEST(WindowSettingsReader, EachKeyChangesItsOwnFieldAndNoOther) {
+  const auto keys = window_setting_keys();
+  for (std::size_t i = 0; i < kWindowSettingCount; ++i) {
+    WindowSettings expected;
+    kRows[i].set(expected);
+    ASSERT_NE(expected, WindowSettings{}) << keys[i] << ": the sample is the default";
+    const std::string text =
+        "{" + nlohmann::json(std::string(keys[i])).dump() + ":" + kRows[i].sample + "}";
+    auto read = read_window_settings(text);
+    ASSERT_TRUE(read.ok()) << text << ": " << read.error().message;
+    EXPECT_EQ(read.value(), expected) << text;
+  }
+}
+
+TEST(WindowSettingsReader, AllSettingsTogetherLandInTheirFields) {
   auto read = read_window_settings(object_of_samples(kWindowSettingCount));
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_EQ(read.value(), expected_from_samples());
@@ -253,9 +237,9 @@ TEST(WindowSettingsReader, EveryAcceptedNameReadsLikeItsKey) {
     // Names come grouped by setting, the key first.
     if (key + 1 < keys.size() && name == keys[key + 1]) ++key;
     const std::string by_name =
-        "{" + nlohmann::json(std::string(name)).dump() + ":" + kSamples[key] + "}";
+        "{" + nlohmann::json(std::string(name)).dump() + ":" + kRows[key].sample + "}";
     const std::string by_key =
-        "{" + nlohmann::json(std::string(keys[key])).dump() + ":" + kSamples[key] + "}";
+        "{" + nlohmann::json(std::string(keys[key])).dump() + ":" + kRows[key].sample + "}";
     auto a = read_window_settings(by_name);
     auto b = read_window_settings(by_key);
     ASSERT_TRUE(a.ok()) << name << ": " << a.error().message;

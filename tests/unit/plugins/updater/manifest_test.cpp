@@ -8,7 +8,7 @@ namespace tarnwell::updater {
 namespace {
 
 Result<ReleaseManifest> read(const std::string& text) {
-  auto doc = parse_json_document(text);
+  auto doc = read_json_document(text);
   EXPECT_TRUE(doc.ok()) << text;
   return read_release_manifest(*doc);
 }

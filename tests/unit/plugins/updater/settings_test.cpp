@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kKey = "dW50cnVzdGVk";
 
 Result<UpdaterSettings> read(const std::string& text) {
-  auto doc = parse_json_document(text);
+  auto doc = read_json_document(text);
   EXPECT_TRUE(doc.ok()) << text;
   return read_updater_settings(*doc);
 }
