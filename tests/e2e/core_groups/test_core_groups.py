@@ -17,8 +17,7 @@ def rejected(reason):
 
 class CoreGroupsTest(e2e.TestCase):
     def test_groups_answer_the_makers_page(self):
-        with open(os.path.join(HERE, "core_groups_page.html"), encoding="utf-8") as source:
-            e2e.site.set_route("/", body=source.read(), headers={"Content-Type": "text/html"})
+        e2e.site.serve_page("/", os.path.join(HERE, "core_groups_page.html"))
         app = self.start_app()
         r = e2e.site.wait_for_report(lambda report: report.get("done"), timeout=90)
         self.assertNotIn("error", r)
