@@ -19,7 +19,7 @@ KnownFolderLookup lookup_in(std::map<KnownFolder, std::string> folders) {
 }
 
 std::string resolved(PathRules rules, const KnownFolderLookup& lookup, BaseDirectory directory,
-                     std::optional<std::string> path = std::nullopt) {
+                     const std::optional<std::string>& path = std::nullopt) {
   Result<std::string> reply = resolve_directory(rules, directory, lookup, "io.tarnwell.app", path);
   return reply ? *reply : "error: " + reply.error().message;
 }
