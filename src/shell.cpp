@@ -6,12 +6,14 @@
 #include <string>
 
 #include "config/context.h"
+#include "framework/commands/core_groups.h"
 #include "framework/core/panic.h"
 #include "framework/platform/os.h"
 #include "plugins/autostart/autostart_plugin.h"
 #include "plugins/notification/notification_plugin.h"
 #include "plugins/process/process_plugin.h"
 #include "plugins/shell/shell_plugin.h"
+#include "plugins/updater/bundle_kind.h"
 #include "plugins/updater/updater_plugin.h"
 
 namespace tarnwell::shell {
@@ -57,6 +59,8 @@ ApplicationContext build_context_on_own_thread() {
   return std::move(*job.context);
 }
 
+std::string_view bundle_type() { return updater::installer_kind_name(updater::read_bundle_kind()); }
+
 }  // namespace
 
 // A hidden window comes back only through the tray icon, so it is hidden only while a
@@ -79,6 +83,7 @@ void run() {
       .plugin(updater::make_plugin())
       .plugin(process::make_plugin())
       .plugin(notification::make_plugin())
+      .core_groups(commands::make_core_groups({.bundle_type = bundle_type}))
       .on_window_event(on_main_window_event)
       .setup(setup_app);
 

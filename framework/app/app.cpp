@@ -216,6 +216,8 @@ void AppHandle::pre_exit_cleanup() const {
   // Dropping the tray icons takes them out of the notification area.
   state_->resources_.clear();
   for (const auto& window : windows()) {
+    window->webview_resources().clear();
+    window->resources().clear();
     (void)run_on_main_thread([window] {
       if (auto* native = window->native()) (void)native->hide();
     });
@@ -286,6 +288,11 @@ Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   return *this;
 }
 
+Builder& Builder::core_groups(std::vector<std::unique_ptr<Plugin>> groups) {
+  for (auto& group : groups) core_groups_.push_back(std::move(group));
+  return *this;
+}
+
 Builder& Builder::on_window_event(WindowEventListener listener) {
   state_->window_listeners_.push_back(listener);
   return *this;
@@ -306,6 +313,8 @@ Result<App> Builder::build(ApplicationContext context) {
   if (auto status = state_->platform_->init(); !status) return status.error();
   AppHandle handle(state_);
 
+  for (auto& group : core_groups_) state_->plugins_.append(std::move(group));
+  core_groups_.clear();
   // The bridge's internal channel group comes last in the store.
   state_->plugins_.append(state_->page_bridge_->make_channel_group());
   state_->protocols_ = std::make_shared<acl::ProtocolRegistry>();

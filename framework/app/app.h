@@ -184,6 +184,9 @@ class Builder {
 
   // A plugin registered under a name already present replaces the earlier one.
   Builder& plugin(std::unique_ptr<Plugin> plugin);
+  // The framework's core command groups. The store holds them after every plugin, whatever the
+  // order of registration.
+  Builder& core_groups(std::vector<std::unique_ptr<Plugin>> groups);
   Builder& on_window_event(WindowEventListener listener);
   Builder& setup(SetupStep step);
   Builder& webview_extension(WebViewExtension extension);
@@ -199,6 +202,7 @@ class Builder {
                                  platform::WebViewHooks& hooks);
 
   std::shared_ptr<AppState> state_;
+  std::vector<std::unique_ptr<Plugin>> core_groups_;
 };
 
 // The window spec the platform layer builds a window from.

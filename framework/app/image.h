@@ -16,8 +16,11 @@ class Image final : public Resource {
   Image(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height)
       : rgba_(std::move(rgba)), width_(width), height_(height) {}
 
-  // Decodes a PNG file held in memory; any colour type and depth becomes 8-bit RGBA.
+  // Decodes a PNG file held in memory; any colour type and depth becomes 8-bit RGBA. The error is
+  // "failed to decode the PNG image: " and the decoder's text.
   static Result<Image> from_png_bytes(std::span<const std::uint8_t> bytes);
+  // The same with the decoder's text alone as the error.
+  static Result<Image> decode_png(std::span<const std::uint8_t> bytes);
 
   const std::vector<std::uint8_t>& rgba() const { return rgba_; }
   std::uint32_t width() const { return width_; }

@@ -1,10 +1,13 @@
 #include "framework/app/resources.h"
 
+#include <atomic>
+
 namespace tarnwell {
 
 ResourceId ResourceTable::add(std::shared_ptr<Resource> resource) {
+  static std::atomic<ResourceId> next_id{0};
+  const ResourceId id = next_id.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard lock(mutex_);
-  ResourceId id = next_id_++;
   entries_[id] = std::move(resource);
   return id;
 }

@@ -24,7 +24,8 @@ class ResourceTable {
   ResourceTable& operator=(const ResourceTable&) = delete;
   ~ResourceTable() { clear(); }
 
-  // Stores `resource` under a new id.
+  // Stores `resource` under a new id. Ids are unique across all tables of the process, so that an
+  // id looked up in several tables names one object.
   ResourceId add(std::shared_ptr<Resource> resource);
 
   // The object under `id` if it is a `T`; null when the id is unknown, closed or of another type.
@@ -45,7 +46,6 @@ class ResourceTable {
 
  private:
   mutable std::mutex mutex_;
-  ResourceId next_id_ = 0;
   std::map<ResourceId, std::shared_ptr<Resource>> entries_;
 };
 

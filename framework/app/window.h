@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/resources.h"
 #include "framework/core/result.h"
 #include "framework/platform/platform.h"
 
@@ -44,6 +45,10 @@ class Window : public std::enable_shared_from_this<Window> {
   // The labels of this window's web views: one, the window's own.
   std::vector<std::string> webview_labels() const { return {label_}; }
 
+  // The objects held for this window's pages: the window's own table and its web view's.
+  ResourceTable& resources() { return resources_; }
+  ResourceTable& webview_resources() { return webview_resources_; }
+
   Status show();
   Status hide();
   Status unminimize();
@@ -70,6 +75,8 @@ class Window : public std::enable_shared_from_this<Window> {
   std::string label_;
   std::weak_ptr<AppState> app_;
   std::unique_ptr<platform::NativeWindow> native_;
+  ResourceTable resources_;
+  ResourceTable webview_resources_;
 };
 
 }  // namespace tarnwell

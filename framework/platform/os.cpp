@@ -121,4 +121,24 @@ Status replace_file_atomically(const std::filesystem::path& target,
   return {};
 }
 
+Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  std::vector<std::uint8_t> contents;
+  std::uint8_t chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return fail(std::strerror(error));
+    }
+    if (n == 0) break;
+    contents.insert(contents.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return contents;
+}
+
 }  // namespace tarnwell::platform

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "framework/core/result.h"
 
@@ -40,5 +41,9 @@ std::optional<NewFileFailure> write_new_file(const std::filesystem::path& path,
 // replaced. Fails with a message naming the step and the file.
 Status replace_file_atomically(const std::filesystem::path& target,
                                std::span<const std::uint8_t> contents);
+
+// The whole contents of the file at `path`. The error is the system's text alone ("No such file or
+// directory", "Is a directory").
+Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace tarnwell::platform

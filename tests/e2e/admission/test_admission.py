@@ -10,8 +10,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 class AdmissionTest(e2e.TestCase):
     def test_calls_from_the_makers_site(self):
-        with open(os.path.join(HERE, "admission_page.html"), encoding="utf-8") as source:
-            e2e.site.set_route("/", body=source.read(), headers={"Content-Type": "text/html"})
+        e2e.site.serve_page("/", os.path.join(HERE, "admission_page.html"))
         app = self.start_app()
         report = e2e.site.wait_for_report(lambda r: r.get("done"), timeout=90)
         self.assertNotIn("error", report)

@@ -14,8 +14,7 @@ WRONG_KEY = "WRONGKEYWRONGKEY1234"
 
 class PageBridgeTest(e2e.TestCase):
     def test_page_bridge_round_trips(self):
-        with open(os.path.join(HERE, "bridge_page.html"), encoding="utf-8") as source:
-            e2e.site.set_route("/", body=source.read(), headers={"Content-Type": "text/html"})
+        e2e.site.serve_page("/", os.path.join(HERE, "bridge_page.html"))
         key_file = os.path.join(e2e.artifacts_dir(), "call-key")
         app = self.start_app(args=[e2e.site.url], env={"BRIDGE_E2E_KEY_FILE": key_file},
                              name="bridge")

@@ -126,6 +126,11 @@ class Site:
         with urllib.request.urlopen(request, context=context, timeout=10) as response:
             return response.status, response.read()
 
+    def serve_page(self, path, html_file):
+        """Makes the site answer `path` with the HTML page in `html_file`."""
+        with open(html_file, encoding="utf-8") as source:
+            self.set_route(path, body=source.read(), headers={"Content-Type": "text/html"})
+
     def set_route(self, path, status=200, body=b"", headers=None, method="*", delay=0):
         """Makes the site answer `path` with this response from now on (all methods by default),
         `delay` seconds after the request arrived."""

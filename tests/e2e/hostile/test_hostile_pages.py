@@ -11,6 +11,8 @@ import tarnwell_e2e as e2e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REFUSAL = "Command plugin:app|version not allowed by ACL"
+# What the maker's page gets for "plugin:app|version" while the program still answers.
+ANSWER = {"settled": "resolved", "value": "0.1.0"}
 SLOW_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Tarnwell</title></head><body>
 <script>
 fetch('/__report', {method: 'POST', headers: {'Content-Type': 'application/json'},
@@ -91,7 +93,7 @@ class HostilePagesTest(e2e.TestCase):
         self.assertEqual(report["frame"]["message"], "sent", report)
         self.assertEqual(report["frame"]["post"], "nesting deeper than 128 levels", report)
         self.assertIn("JSON error: nesting deeper than 128 levels", report["errors"])
-        self.assertEqual(report["after"]["settled"], "rejected", report)
+        self.assertEqual(report["after"], ANSWER, report)
         self.assertTrue(app.running(), app.stderr())
 
     def test_messages_that_are_no_text_and_calls_with_a_wrong_key(self):
@@ -103,7 +105,7 @@ class HostilePagesTest(e2e.TestCase):
         self.assertEqual(len(json_errors), 1, report["errors"])  # the text message alone
         # No response, but no request left hanging either: each fetch failed as a load error.
         self.assertEqual(report["wrong"], {"rejected": 200}, report)
-        self.assertEqual(report["after"]["settled"], "rejected", report)
+        self.assertEqual(report["after"], ANSWER, report)
         lines = app.stderr().count("wrong call key")
         self.assertGreaterEqual(lines, 1)
         self.assertLessEqual(lines, 10, app.stderr())
@@ -121,7 +123,7 @@ class HostilePagesTest(e2e.TestCase):
                          if r.get("page") == "crash" and r.get("done")]) >= 2,
             timeout=90, message="the page loaded again and answered")
         answers = [r for r in e2e.site.reports() if r.get("page") == "crash" and r.get("done")]
-        self.assertEqual(answers[-1]["answer"]["settled"], "rejected", answers[-1])
+        self.assertEqual(answers[-1]["answer"], ANSWER, answers[-1])
         self.assertTrue(app.running(), app.stderr())
 
 

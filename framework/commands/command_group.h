@@ -1,0 +1,46 @@
+// The shape every core command group shares: a name, a table of commands that answer at once with
+// a JSON value or an error text, and the application they answer from.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app/app.h"
+#include "framework/commands/args.h"
+#include "framework/core/plugin.h"
+
+namespace tarnwell::commands {
+
+// What a handler gets: the application, the call and its arguments.
+struct CommandCall {
+  AppHandle& app;
+  Invoke& call;
+  const CommandArgs& args;
+};
+
+using CommandHandler = std::function<Result<nlohmann::json>(const CommandCall& call)>;
+using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
+
+class CommandGroup : public Plugin {
+ public:
+  CommandGroup(std::string name, CommandTable commands)
+      : name_(std::move(name)), commands_(std::move(commands)) {}
+
+  std::string_view name() const override { return name_; }
+  Status initialize(AppHandle& app, const nlohmann::json* config) override;
+  // Runs the command and replies before returning; false for a command the table lacks.
+  bool handle_call(Invoke& call) override;
+
+ private:
+  std::string name_;
+  CommandTable commands_;
+  // Weak: the application owns its groups.
+  std::weak_ptr<AppState> app_;
+};
+
+}  // namespace tarnwell::commands

@@ -1,0 +1,276 @@
+// The core groups answering calls in an application on the fake platform.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "framework/app/app.h"
+#include "framework/app/image.h"
+#include "framework/commands/core_groups.h"
+#include "plugins/updater/bundle_kind.h"
+#include "tests/unit/app/fake_platform.h"
+#include "tests/unit/app/test_context.h"
+
+namespace tarnwell::commands {
+namespace {
+
+using testing::FakePlatform;
+
+// A 2 x 1 PNG: one red, one half-transparent blue pixel.
+const std::vector<std::uint8_t> kTwoPixelPng = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xf4,
+    0x22, 0x7f, 0x8a, 0x00, 0x00, 0x00, 0x0e, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+    0xcf, 0xc0, 0x00, 0x42, 0x0d, 0x00, 0x0f, 0x7a, 0x03, 0x7e, 0x77, 0xe9, 0x7f, 0x97, 0x00,
+    0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// A well-formed PNG whose header claims 70000 x 70000 pixels: more than 32 bits of RGBA bytes.
+const std::vector<std::uint8_t> kHugePng = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x01, 0x11, 0x70, 0x00, 0x01, 0x11, 0x70, 0x08, 0x06, 0x00, 0x00,
+    0x00, 0x3f, 0x3e, 0x34, 0xcb, 0x00, 0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0x9c, 0x63, 0x60, 0x40, 0x05, 0x00, 0x00, 0x10, 0x00, 0x01, 0x39, 0xbd, 0x8f, 0x65,
+    0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+class Groups : public ::testing::Test {
+ protected:
+  void build(app::BundleTypeReader bundle_type = {}) {
+    Builder builder(std::make_unique<FakePlatform>(platform_));
+    builder.core_groups(make_core_groups({std::move(bundle_type)}));
+    ApplicationContext context = testing::context_with_main_window();
+    context.package_details = make_package_details("Tarnwell", *parse_semver("0.1.0"));
+    Result<App> built = builder.build(std::move(context));
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    app_.emplace(std::move(built).value());
+    auto window =
+        app_->handle().create_window(app_->handle().context().configuration.app.windows.front());
+    ASSERT_TRUE(window.ok());
+    window_ = *window;
+  }
+
+  // The reply's value, or {"error": <the error>}; {"unhandled": true} when the group has no such
+  // command.
+  nlohmann::json call(const std::string& group, const std::string& command,
+                      InvokeBody body = nlohmann::json::object()) {
+    Invoke invoke;
+    invoke.plugin = group;
+    invoke.command = command;
+    invoke.body = std::move(body);
+    invoke.window_label = "main";
+    invoke.webview_label = "main";
+    std::optional<InvokeReply> reply;
+    invoke.respond = [&reply](InvokeReply r) { reply = std::move(r); };
+    Plugin* plugin = app_->handle().state().plugins().find(group);
+    if (plugin == nullptr || !plugin->handle_call(invoke)) return {{"unhandled", true}};
+    EXPECT_TRUE(reply.has_value());
+    const auto& payload = std::get<nlohmann::json>(reply->payload);
+    return reply->ok ? payload : nlohmann::json{{"error", payload}};
+  }
+
+  std::size_t images_held() const { return window_->webview_resources().size(); }
+
+  std::shared_ptr<FakePlatform::State> platform_ = std::make_shared<FakePlatform::State>();
+  std::optional<App> app_;
+  std::shared_ptr<Window> window_;
+};
+
+nlohmann::json error(const std::string& text) { return {{"error", text}}; }
+
+TEST_F(Groups, AppAnswersTheApplicationsFacts) {
+  build();
+  EXPECT_EQ(call("app", "name"), "Tarnwell");
+  EXPECT_EQ(call("app", "version"), "0.1.0");
+  EXPECT_EQ(call("app", "toolkit_version"), "0.1.0");
+  EXPECT_EQ(call("app", "identifier"), "io.tarnwell.app");
+  EXPECT_EQ(call("app", "supports_multiple_windows"), true);
+  // No handler: admission answers "Command <name> not found".
+  EXPECT_EQ(call("app", "register_listener"), nlohmann::json({{"unhandled", true}}));
+  EXPECT_EQ(call("app", "remove_listener"), nlohmann::json({{"unhandled", true}}));
+}
+
+TEST_F(Groups, BundleTypeNamesTheMarkersKindAndNullWhenUnknown) {
+  const std::string prefix = std::string("__TARNWELL_") + "BUNDLE_TYPE__";
+  const std::pair<std::string, nlohmann::json> cases[] = {
+      {"DEB", "deb"},  {"RPM", "rpm"},   {"APP", "appimage"}, {"MSI", "msi"},
+      {"NSS", "nsis"}, {"UNK", nullptr}, {"nss", nullptr},
+  };
+  for (const auto& [code, expected] : cases) {
+    const std::string marker = prefix + code;
+    build([marker] {
+      return updater::installer_kind_name(updater::bundle_kind_from_marker(marker));
+    });
+    EXPECT_EQ(call("app", "bundle_type"), expected) << code;
+  }
+}
+
+TEST_F(Groups, ImagesLiveInTheWebviewsTableUntilClosed) {
+  build();
+  nlohmann::json rid =
+      call("image", "new", nlohmann::json{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}});
+  ASSERT_TRUE(rid.is_number_unsigned()) << rid;
+  EXPECT_EQ(call("image", "rgba", nlohmann::json{{"rid", rid}}), nlohmann::json({1, 2, 3, 4}));
+  EXPECT_EQ(call("image", "size", nlohmann::json{{"rid", rid}}),
+            nlohmann::json({{"width", 1}, {"height", 1}}));
+  EXPECT_EQ(call("resources", "close", nlohmann::json{{"rid", rid}}), nullptr);
+  const std::string invalid = "The resource id " + rid.dump() + " is invalid.";
+  EXPECT_EQ(call("resources", "close", nlohmann::json{{"rid", rid}}), error(invalid));
+  EXPECT_EQ(call("image", "rgba", nlohmann::json{{"rid", rid}}), error(invalid));
+  EXPECT_EQ(images_held(), 0u);
+}
+
+TEST_F(Groups, NewHoldsTheBytesAsGivenWhateverTheSize) {
+  build();
+  // 65536 x 65536 overflows 32 bits; the image is held as given, and nothing reads past it.
+  for (const auto& [width, height] : {std::pair{10u, 10u}, std::pair{65536u, 65536u}}) {
+    nlohmann::json rid = call(
+        "image", "new",
+        nlohmann::json{{"rgba", nlohmann::json::array()}, {"width", width}, {"height", height}});
+    ASSERT_TRUE(rid.is_number_unsigned()) << rid;
+    EXPECT_EQ(call("image", "rgba", nlohmann::json{{"rid", rid}}), nlohmann::json::array());
+    EXPECT_EQ(call("image", "size", nlohmann::json{{"rid", rid}}),
+              nlohmann::json({{"width", width}, {"height", height}}));
+  }
+}
+
+TEST_F(Groups, DecodesPngBytesAndFiles) {
+  build();
+  const nlohmann::json pixels = {255, 0, 0, 255, 0, 0, 255, 128};
+  nlohmann::json rid = call("image", "from_bytes", nlohmann::json{{"bytes", kTwoPixelPng}});
+  ASSERT_TRUE(rid.is_number_unsigned()) << rid;
+  EXPECT_EQ(call("image", "rgba", nlohmann::json{{"rid", rid}}), pixels);
+
+  const auto file = std::filesystem::path(::testing::TempDir()) / "two_pixels.png";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(kTwoPixelPng.data()),
+             static_cast<std::streamsize>(kTwoPixelPng.size()));
+  rid = call("image", "from_path", nlohmann::json{{"path", file.string()}});
+  ASSERT_TRUE(rid.is_number_unsigned()) << rid;
+  EXPECT_EQ(call("image", "size", nlohmann::json{{"rid", rid}}),
+            nlohmann::json({{"width", 2}, {"height", 1}}));
+  std::filesystem::remove(file);
+}
+
+TEST_F(Groups, BadImagesAreRefusedAndLeaveNothingBehind) {
+  build();
+  const std::string unreadable = std::filesystem::path(::testing::TempDir()) / "missing.png";
+
+  struct Case {
+    std::string command;
+    nlohmann::json args;
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {"from_bytes", {{"bytes", {1, 2, 3}}}, "failed to process image: "},
+      {"from_bytes", {{"bytes", kHugePng}}, "failed to process image: image too large"},
+      {"from_bytes",
+       {{"bytes", "PNG"}},
+       "invalid args `bytes` for command `from_bytes`: [json.exception.type_error.302]"},
+      {"from_path", {{"path", unreadable}}, "No such file or directory"},
+      {"from_path", {{"path", ::testing::TempDir()}}, "Is a directory"},
+      {"from_path", {{"path", 5}}, "invalid args `path` for command `from_path`: "},
+      {"new",
+       {{"rgba", {1}}, {"width", -1}, {"height", 1}},
+       "invalid args `width` for command `new`: invalid value: -1"},
+      {"new",
+       {{"rgba", {1}}, {"width", 1}},
+       "invalid args `height` for command `new`: command new "
+       "missing required key height"},
+      {"size", {{"rid", "0"}}, "invalid args `rid` for command `size`: "},
+      {"size", {{"rid", 123456}}, "The resource id 123456 is invalid."},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json reply = call("image", c.command, c.args);
+    ASSERT_TRUE(reply.contains("error")) << c.command << " " << reply;
+    EXPECT_TRUE(reply["error"].get<std::string>().starts_with(c.error_start))
+        << c.command << ": " << reply["error"];
+  }
+  EXPECT_EQ(images_held(), 0u);
+}
+
+TEST_F(Groups, ARgbaArrayOf20MegabytesWithOneBadByteIsRefused) {
+  build();
+  nlohmann::json rgba(std::vector<std::uint8_t>(20 * 1024 * 1024, 7));
+  rgba.back() = 300;
+  nlohmann::json reply = call(
+      "image", "new", nlohmann::json{{"rgba", std::move(rgba)}, {"width", 2048}, {"height", 2560}});
+  EXPECT_EQ(reply, error("invalid args `rgba` for command `new`: invalid value: 300, expected an "
+                         "integer from 0 to 255"));
+  EXPECT_EQ(images_held(), 0u);
+}
+
+// Resource ids are unique across tables, so one id never names two objects.
+TEST_F(Groups, CloseTriesTheWebviewTheWindowAndThenTheApplication) {
+  build();
+  struct Held final : Resource {};
+  ResourceId in_window = window_->resources().add(std::make_shared<Held>());
+  ResourceId in_app = app_->handle().state().resources().add(std::make_shared<Held>());
+  EXPECT_NE(in_window, in_app);
+  EXPECT_EQ(call("resources", "close", nlohmann::json{{"rid", in_app}}), nullptr);
+  EXPECT_EQ(call("resources", "close", nlohmann::json{{"rid", in_window}}), nullptr);
+  EXPECT_EQ(window_->resources().size(), 0u);
+  EXPECT_EQ(app_->handle().state().resources().size(), 0u);
+  EXPECT_EQ(call("resources", "close", nlohmann::json{{"rid", "x"}}),
+            error("invalid args `rid` for command `close`: [json.exception.type_error.302] type "
+                  "must be number, but is string"));
+}
+
+TEST_F(Groups, PathAnswersByThisSystemsRules) {
+  build();
+  EXPECT_EQ(call("path", "normalize", nlohmann::json{{"path", "a/./b/../c/"}}), "a/c/");
+  EXPECT_EQ(call("path", "join", nlohmann::json{{"paths", {"a", "", "b"}}}), "a/b");
+  EXPECT_EQ(call("path", "basename", nlohmann::json{{"path", "/x/f.txt"}, {"ext", ".txt"}}), "f");
+  EXPECT_EQ(call("path", "extname", nlohmann::json{{"path", ".bashrc"}}),
+            error("path does not have an extension"));
+  EXPECT_EQ(call("path", "dirname", nlohmann::json{{"path", "/"}}),
+            error("path does not have a parent"));
+  EXPECT_EQ(call("path", "is_absolute", nlohmann::json{{"path", "/x"}}), true);
+  EXPECT_EQ(call("path", "resolve", nlohmann::json{{"paths", {"/a", "b", ".."}}}), "/a");
+  // The fake platform answers every known folder with one folder.
+  EXPECT_EQ(call("path", "resolve_directory", nlohmann::json{{"directory", 17}}),
+            "/home/test/.local/share/io.tarnwell.app/logs");
+  EXPECT_EQ(call("path", "resolve_directory", nlohmann::json{{"directory", 11}, {"path", "../x"}}),
+            "/home/test/.local/share/_up_/x");
+}
+
+TEST_F(Groups, PathRefusesUnreadableArguments) {
+  build();
+  const std::string codes =
+      "expected one of: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, "
+      "21, 22, 23";
+  struct Case {
+    std::string command;
+    InvokeBody args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"resolve_directory", nlohmann::json{{"directory", 24}},
+       "invalid args `directory` for command `resolve_directory`: invalid value: 24, " + codes},
+      {"resolve_directory", nlohmann::json{{"directory", 0}},
+       "invalid args `directory` for command `resolve_directory`: invalid value: 0, " + codes},
+      {"resolve_directory", nlohmann::json{{"directory", "17"}},
+       "invalid args `directory` for command `resolve_directory`: [json.exception.type_error.302] "
+       "type must be number, but is string"},
+      {"resolve_directory", nlohmann::json{{"directory", 17}, {"path", 1}},
+       "invalid args `path` for command `resolve_directory`: [json.exception.type_error.302] type "
+       "must be string, but is number"},
+      {"join", nlohmann::json{{"paths", {"a", 1}}},
+       "invalid args `paths` for command `join`: [json.exception.type_error.302] type must be "
+       "string, but is number"},
+      {"normalize", nlohmann::json::object(),
+       "invalid args `path` for command `normalize`: command normalize missing required key path"},
+      {"basename", std::vector<std::uint8_t>{1},
+       "invalid args `path` for command `basename`: command basename expected a value for key "
+       "path but the IPC call used a bytes payload"},
+      {"is_absolute", nlohmann::json{{"path", true}},
+       "invalid args `path` for command `is_absolute`: [json.exception.type_error.302] type must "
+       "be string, but is boolean"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(call("path", c.command, c.args), error(c.error)) << c.command;
+}
+
+}  // namespace
+}  // namespace tarnwell::commands
