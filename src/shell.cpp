@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/context.h"
+#include "framework/commands/core_groups.h"
 #include "framework/core/panic.h"
 #include "framework/platform/os.h"
 #include "plugins/autostart/autostart_plugin.h"
@@ -81,6 +82,7 @@ void run() {
       .plugin(notification::make_plugin())
       .on_window_event(on_main_window_event)
       .setup(setup_app);
+  commands::register_core_groups(builder);
 
   ApplicationContext context = build_context_on_own_thread();
 
