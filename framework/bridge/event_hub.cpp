@@ -13,11 +13,11 @@ struct Recipient {
 };
 
 // Visits the recipients one after the other, each once the web view before it took its script.
-void deliver_from(std::size_t next, std::shared_ptr<const std::vector<Recipient>> recipients,
-                  std::shared_ptr<const std::string> event,
-                  std::shared_ptr<const std::string> payload_json,
-                  std::shared_ptr<const EventHub::WebViewLookup> lookup,
-                  std::function<void(Status)> done) {
+void deliver_from(std::size_t next, const std::shared_ptr<const std::vector<Recipient>>& recipients,
+                  const std::shared_ptr<const std::string>& event,
+                  const std::shared_ptr<const std::string>& payload_json,
+                  const std::shared_ptr<const EventHub::WebViewLookup>& lookup,
+                  const std::function<void(Status)>& done) {
   for (; next < recipients->size(); ++next) {
     const Recipient& recipient = (*recipients)[next];
     std::shared_ptr<WebViewLink> webview = (*lookup)(recipient.webview_label);
@@ -70,7 +70,7 @@ void EventHub::unlisten(const std::string& webview_label, const std::string& eve
 }
 
 void EventHub::emit(const std::string& event, const nlohmann::json& payload,
-                    const ListenerFilter& reaches, std::function<void(Status)> done) {
+                    const ListenerFilter& reaches, const std::function<void(Status)>& done) {
   if (!is_valid_event_name(event)) {
     if (done) done(fail(std::string(kNativeEventNameError) + event));
     return;
@@ -94,9 +94,8 @@ void EventHub::emit(const std::string& event, const nlohmann::json& payload,
   }
   auto payload_json = std::make_shared<const std::string>(
       payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  deliver_from(0, std::move(recipients), std::make_shared<const std::string>(event),
-               std::move(payload_json), std::make_shared<const WebViewLookup>(lookup_),
-               std::move(done));
+  deliver_from(0, recipients, std::make_shared<const std::string>(event), payload_json,
+               std::make_shared<const WebViewLookup>(lookup_), done);
 }
 
 bool EventHub::has_listener(const std::string& event, const ListenerFilter& reaches) const {

@@ -45,7 +45,7 @@ class EventHub : public std::enable_shared_from_this<EventHub> {
   // failure, on the main thread. A name that breaks the event name rule delivers nothing. Any
   // thread.
   void emit(const std::string& event, const nlohmann::json& payload, const ListenerFilter& reaches,
-            std::function<void(Status)> done = {});
+            const std::function<void(Status)>& done = {});
 
   // Whether any web view has a listener of `event` that `reaches` accepts. Any thread.
   bool has_listener(const std::string& event, const ListenerFilter& reaches) const;

@@ -57,7 +57,7 @@ void WebViewLink::evaluate(std::string script) {
       [self = shared_from_this(), script = std::move(script)] { self->evaluate_now(script); });
 }
 
-void WebViewLink::evaluate_checked(std::string script, std::function<void(bool)> done) {
+void WebViewLink::evaluate_checked(std::string script, const std::function<void(bool)>& done) {
   auto run = [self = shared_from_this(), script = std::move(script), done] {
     platform::NativeWindow* native = self->window();
     if (native == nullptr) {

@@ -47,7 +47,7 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   void evaluate(std::string script);
   // Any thread: the same, then `done` on the main thread with whether the web view ran the script
   // to its end (false when it is gone, not yet bound, refused the script or the script threw).
-  void evaluate_checked(std::string script, std::function<void(bool)> done);
+  void evaluate_checked(std::string script, const std::function<void(bool)>& done);
 
  private:
   void evaluate_now(const std::string& script);

@@ -143,7 +143,8 @@ class NativeWindow {
   virtual void evaluate_script(const std::string& script) = 0;
   // Runs `script` the same way and tells `done`, on the main thread, whether the web view ran it
   // to its end: false when it refused it, the script threw, or the web view went first.
-  virtual void evaluate_script_checked(const std::string& script, std::function<void(bool)> done) {
+  virtual void evaluate_script_checked(const std::string& script,
+                                       const std::function<void(bool)>& done) {
     evaluate_script(script);
     done(true);
   }

@@ -104,7 +104,7 @@ class EventGroup final : public Plugin {
     }
     bridge::PageBridge& page_bridge = state->page_bridge();
     InvokeResponder respond = call.respond;
-    auto answer_status = [respond](Status status) {
+    auto answer_status = [respond](const Status& status) {
       respond(status ? InvokeReply::success(json(nullptr))
                      : InvokeReply::failure(status.error().message));
     };

@@ -377,12 +377,13 @@ class GtkWebViewWindow final : public NativeWindow {
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
-  void evaluate_script_checked(const std::string& script, std::function<void(bool)> done) override {
+  void evaluate_script_checked(const std::string& script,
+                               const std::function<void(bool)>& done) override {
     if (!view_) {
       done(false);
       return;
     }
-    auto* pending = new std::function<void(bool)>(std::move(done));
+    auto* pending = new std::function<void(bool)>(done);
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, on_evaluated, pending);
   }
@@ -536,6 +537,11 @@ class GtkWebViewWindow final : public NativeWindow {
     }
     return false;
   }
+  void cancel_pending_leave() {
+    if (leave_source_ == 0) return;
+    g_source_remove(leave_source_);
+    leave_source_ = 0;
+  }
   WindowEvent drag_event(WindowEventKind kind, gint x, gint y) const {
     WindowEvent event{kind};
     event.x = x * scale();
@@ -546,10 +552,7 @@ class GtkWebViewWindow final : public NativeWindow {
                                  guint time, gpointer data) {
     auto* self = static_cast<GtkWebViewWindow*>(data);
     if (!offers_files(context)) return FALSE;
-    if (self->leave_source_ != 0) {
-      g_source_remove(self->leave_source_);
-      self->leave_source_ = 0;
-    }
+    self->cancel_pending_leave();
     gdk_drag_status(context, GDK_ACTION_COPY, time);
     if (!self->drag_active_) {
       self->drag_active_ = true;
@@ -568,7 +571,7 @@ class GtkWebViewWindow final : public NativeWindow {
   static void on_drag_leave(GtkWidget*, GdkDragContext* context, guint, gpointer data) {
     auto* self = static_cast<GtkWebViewWindow*>(data);
     if (!self->drag_active_ || !offers_files(context)) return;
-    if (self->leave_source_ != 0) g_source_remove(self->leave_source_);
+    self->cancel_pending_leave();
     self->leave_source_ = g_idle_add(on_drag_left, self);
   }
   static gboolean on_drag_left(gpointer data) {
@@ -586,10 +589,7 @@ class GtkWebViewWindow final : public NativeWindow {
                                guint time, gpointer data) {
     auto* self = static_cast<GtkWebViewWindow*>(data);
     if (!offers_files(context)) return FALSE;
-    if (self->leave_source_ != 0) {
-      g_source_remove(self->leave_source_);
-      self->leave_source_ = 0;
-    }
+    self->cancel_pending_leave();
     self->drop_pending_ = true;
     self->drag_x_ = x;
     self->drag_y_ = y;

@@ -19,7 +19,8 @@ using testing::FakeWindow;
 // A web view that refuses scripts on request.
 class CheckedWindow : public FakeWindow {
  public:
-  void evaluate_script_checked(const std::string& script, std::function<void(bool)> done) override {
+  void evaluate_script_checked(const std::string& script,
+                               const std::function<void(bool)>& done) override {
     if (!refuse) scripts.push_back(script);
     done(!refuse);
   }
@@ -44,7 +45,7 @@ class EventHubTest : public ::testing::Test {
   }
 
   Result<std::uint64_t> listen(const std::string& label, const std::string& event,
-                               EventTarget target, std::uint32_t handler = 7) {
+                               const EventTarget& target, std::uint32_t handler = 7) {
     Result<std::uint64_t> outcome = fail("no answer");
     hub_->listen(links_.at(label), event, target, handler,
                  [&outcome](Result<std::uint64_t> id) { outcome = std::move(id); });
