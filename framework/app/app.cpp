@@ -155,10 +155,14 @@ Result<std::shared_ptr<Window>> AppHandle::create_window(const WindowSettings& s
     auto self = weak_window.lock();
     auto state = weak_state.lock();
     if (!self || !state) return;
-    bool prevented = false;
+    const bool close_requested = event.kind == platform::WindowEventKind::CloseRequested;
+    // A page that listens for this window's close request decides about the close itself.
+    bool prevented = close_requested && state->page_bridge_->page_listens_for_close(self->label());
     WindowEvent framework_event(event.kind, &prevented);
     for (WindowEventListener listener : state->window_listeners_) listener(*self, framework_event);
     if (event.prevent_close) *event.prevent_close = prevented;
+    state->page_bridge_->emit_window_event(self->label(), self->label(),
+                                           bridge::page_event_of(event));
     AppHandle(state).after_window_event(self, event.kind, prevented);
   };
   if (state_->context_.asset_provider) {
@@ -166,17 +170,34 @@ Result<std::shared_ptr<Window>> AppHandle::create_window(const WindowSettings& s
         assets::make_asset_protocol_handler(*state_->context_.asset_provider);
   }
   for (const auto& extend : state_->webview_extensions_) extend(*this, settings.label, hooks);
-  for (const auto& plugin : state_->plugins_) {
-    for (auto& script : plugin->page_scripts())
-      hooks.document_start_scripts.push_back(std::move(script));
-  }
+  append_page_scripts(hooks.document_start_scripts);
   auto native = state_->platform_->create_window(
       window_spec_from(settings, state_->context_, *state_->platform_), std::move(hooks));
   if (!native) return native.error();
   window->attach(std::move(native).value());
-  std::lock_guard lock(state_->windows_mutex_);
-  state_->windows_[settings.label] = window;
+  {
+    std::lock_guard lock(state_->windows_mutex_);
+    state_->windows_[settings.label] = window;
+  }
+  state_->page_bridge_->emit_window_event(settings.label, settings.label,
+                                          bridge::webview_created_event(settings.label));
+  state_->page_bridge_->emit_window_event(settings.label, settings.label,
+                                          bridge::window_created_event(settings.label));
   return window;
+}
+
+// The set-up script list of every web view, in its order. The page bridge's extension has put
+// the first four in place already (bootstrap, sender, metadata, initialisation with the page-side
+// delivery function); the rest follow here.
+void AppHandle::append_page_scripts(std::vector<std::string>& scripts) const {
+  // 5. The command groups' page scripts, in registration order: shell's link opening,
+  //    notification's page script, path's `plugins.path`, event's internals object, window's drag
+  //    regions; a group without one adds nothing.
+  for (const auto& plugin : state_->plugins_) {
+    for (auto& script : plugin->page_scripts()) scripts.push_back(std::move(script));
+  }
+  // 6. The six global scripts: not built yet.
+  // 7. The web view's own initialisation scripts: this program creates its web views with none.
 }
 
 // ---------------------------------------------------------------------------------------------

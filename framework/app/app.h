@@ -74,6 +74,9 @@ class AppState {
   ResourceTable& resources() { return resources_; }
   TrayList& trays() { return trays_; }
 
+  // The page bridge: calls, replies, channels and the pages' events.
+  bridge::PageBridge& page_bridge() const { return *page_bridge_; }
+
   // Application-wide menu listeners, in the order added. Any thread.
   void add_menu_listener(MenuEventListener listener);
   std::vector<MenuEventListener> menu_listeners() const;
@@ -158,6 +161,8 @@ class AppHandle {
   // The framework's own reaction to a window event, after the listeners had theirs.
   void after_window_event(const std::shared_ptr<Window>& window, platform::WindowEventKind kind,
                           bool close_prevented) const;
+  // Adds the set-up scripts that follow the page bridge's own to a new web view's list.
+  void append_page_scripts(std::vector<std::string>& scripts) const;
 
   std::shared_ptr<AppState> state_;
 };
@@ -196,8 +201,8 @@ class Builder {
   Result<App> build(ApplicationContext context);
 
  private:
-  // Connects every web view to the page bridge: set-up scripts, the call endpoint, the message
-  // route.
+  // Connects every web view to the page bridge: set-up scripts 1 to 4, the call endpoint, the
+  // message route.
   static void attach_page_bridge(AppHandle& app, const std::string& label,
                                  platform::WebViewHooks& hooks);
 

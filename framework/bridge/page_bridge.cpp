@@ -15,6 +15,18 @@ struct PageBridge::Shared {
   Admit admit;  // main thread only
 };
 
+// Every web view's link, by web-view label; the event hub's deliveries may outlive the bridge.
+struct PageBridge::Links {
+  mutable std::mutex mutex;
+  std::map<std::string, std::weak_ptr<WebViewLink>> by_label;
+
+  std::shared_ptr<WebViewLink> find(const std::string& label) const {
+    std::lock_guard lock(mutex);
+    auto found = by_label.find(label);
+    return found == by_label.end() ? nullptr : found->second.lock();
+  }
+};
+
 namespace {
 
 void admit_call(const std::shared_ptr<PageBridge::Shared>& shared, CallRequest request,
@@ -33,7 +45,10 @@ PageBridge::PageBridge(platform::Platform& platform, CallKey key,
       traits_(traits),
       sender_script_(page::render_sender_script(key_.text())),
       parked_(std::make_shared<ParkedReplyStore>()),
-      shared_(std::make_shared<Shared>()) {}
+      shared_(std::make_shared<Shared>()),
+      links_(std::make_shared<Links>()),
+      events_(std::make_shared<EventHub>(
+          [links = links_](const std::string& label) { return links->find(label); })) {}
 
 PageBridge::~PageBridge() = default;
 
@@ -49,7 +64,6 @@ std::vector<std::string> PageBridge::setup_scripts(const std::string& window_lab
       platform::custom_protocol_url_form(traits_, "http");
   init.core.protocol_url_before_name = std::move(protocol_url.before_name);
   init.core.protocol_url_after_name = std::move(protocol_url.after_name);
-  init.event_script = options.event_script;
   std::vector<std::string> scripts;
   if (traits_.os == platform::TargetOs::Linux) {
     scripts.emplace_back(page::webkit_message_channel_script());
@@ -69,8 +83,8 @@ std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
   auto link =
       std::make_shared<WebViewLink>(platform_, window_label, webview_label, std::move(lookup));
   {
-    std::lock_guard lock(links_mutex_);
-    links_[webview_label] = link;
+    std::lock_guard lock(links_->mutex);
+    links_->by_label[webview_label] = link;
   }
   for (std::string& script : setup_scripts(window_label, webview_label, options)) {
     hooks.document_start_scripts.push_back(std::move(script));
@@ -146,13 +160,7 @@ Result<std::shared_ptr<PageChannel>> PageBridge::page_channel(const Invoke& call
   if (!id) {
     return id.error();
   }
-  std::shared_ptr<WebViewLink> webview;
-  {
-    std::lock_guard lock(links_mutex_);
-    if (auto found = links_.find(call.webview_label); found != links_.end()) {
-      webview = found->second.lock();
-    }
-  }
+  std::shared_ptr<WebViewLink> webview = links_->find(call.webview_label);
   if (webview == nullptr) {
     return fail("failed to acquire webview reference");
   }
@@ -161,6 +169,30 @@ Result<std::shared_ptr<PageChannel>> PageBridge::page_channel(const Invoke& call
 
 std::unique_ptr<Plugin> PageBridge::make_channel_group() const {
   return std::make_unique<ChannelGroup>(parked_);
+}
+
+std::shared_ptr<WebViewLink> PageBridge::webview(const std::string& label) const {
+  return links_->find(label);
+}
+
+void PageBridge::emit_window_event(const std::string& window_label,
+                                   const std::string& webview_label, const PageEvent& event) const {
+  if (event.from_webview) {
+    events_->emit(event.name, event.payload, [webview_label](const EventTarget& listener) {
+      return webview_event_reaches(webview_label, listener);
+    });
+    return;
+  }
+  events_->emit(event.name, event.payload, [window_label](const EventTarget& listener) {
+    return window_event_reaches(window_label, listener);
+  });
+}
+
+bool PageBridge::page_listens_for_close(const std::string& window_label) const {
+  return events_->has_listener(close_requested_event_name(), [&window_label](
+                                                                 const EventTarget& listener) {
+    return listener.kind != EventTarget::Kind::Any && window_event_reaches(window_label, listener);
+  });
 }
 
 }  // namespace tarnwell::bridge

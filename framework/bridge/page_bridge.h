@@ -24,8 +24,10 @@
 #include "framework/bridge/call_key.h"
 #include "framework/bridge/call_request.h"
 #include "framework/bridge/channels.h"
+#include "framework/bridge/event_hub.h"
 #include "framework/bridge/parked_reply_store.h"
 #include "framework/bridge/webview_link.h"
+#include "framework/bridge/window_events.h"
 #include "framework/core/plugin.h"
 #include "framework/platform/platform.h"
 #include "framework/platform/traits.h"
@@ -35,8 +37,6 @@ namespace tarnwell::bridge {
 class WebViewLink;
 
 struct AttachOptions {
-  // The event initialisation piece that closes the initialisation script.
-  std::string event_script;
   // The security setting that freezes Object.prototype (off in this program).
   bool freeze_object_prototype = false;
 };
@@ -79,7 +79,21 @@ class PageBridge {
   // The internal channel group, to register last among the command groups.
   std::unique_ptr<Plugin> make_channel_group() const;
 
+  // The pages' event listeners and the delivery of events into the pages.
+  EventHub& events() const { return *events_; }
+  // The web view labelled `label`, or null once it is gone. Any thread.
+  std::shared_ptr<WebViewLink> webview(const std::string& label) const;
+
+  // Emits a window's event: a file-drag event to the listeners naming the web view, any other to
+  // those naming the window (and to listeners of any target). Any thread.
+  void emit_window_event(const std::string& window_label, const std::string& webview_label,
+                         const PageEvent& event) const;
+  // Whether a page listens for the close request of the window `window_label`, naming it as a
+  // window or as a web-view window: that listener then decides, and the close is prevented.
+  bool page_listens_for_close(const std::string& window_label) const;
+
   struct Shared;
+  struct Links;
 
  private:
   platform::Platform& platform_;
@@ -88,8 +102,8 @@ class PageBridge {
   const std::string sender_script_;
   std::shared_ptr<ParkedReplyStore> parked_;
   std::shared_ptr<Shared> shared_;
-  mutable std::mutex links_mutex_;
-  std::map<std::string, std::weak_ptr<WebViewLink>> links_;  // by web-view label
+  std::shared_ptr<Links> links_;
+  std::shared_ptr<EventHub> events_;
 };
 
 }  // namespace tarnwell::bridge

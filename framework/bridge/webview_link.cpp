@@ -57,6 +57,22 @@ void WebViewLink::evaluate(std::string script) {
       [self = shared_from_this(), script = std::move(script)] { self->evaluate_now(script); });
 }
 
+void WebViewLink::evaluate_checked(std::string script, const std::function<void(bool)>& done) {
+  auto run = [self = shared_from_this(), script = std::move(script), done] {
+    platform::NativeWindow* native = self->window();
+    if (native == nullptr) {
+      done(false);
+      return;
+    }
+    native->evaluate_script_checked(script, done);
+  };
+  if (platform_.is_main_thread()) {
+    run();
+    return;
+  }
+  if (!platform_.post_to_main_thread(run)) done(false);
+}
+
 void WebViewLink::evaluate_now(const std::string& script) {
   if (platform::NativeWindow* native = window()) {
     native->evaluate_script(script);

@@ -45,6 +45,9 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   // Any thread: evaluates `script` in the web view's current document on the main thread, at once
   // when called there. Dropped when the web view is gone or not yet bound.
   void evaluate(std::string script);
+  // Any thread: the same, then `done` on the main thread with whether the web view ran the script
+  // to its end (false when it is gone, not yet bound, refused the script or the script threw).
+  void evaluate_checked(std::string script, const std::function<void(bool)>& done);
 
  private:
   void evaluate_now(const std::string& script);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,10 +29,13 @@ using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 
 class CommandGroup : public Plugin {
  public:
-  CommandGroup(std::string name, CommandTable commands)
-      : name_(std::move(name)), commands_(std::move(commands)) {}
+  CommandGroup(std::string name, CommandTable commands, std::vector<std::string> page_scripts = {})
+      : name_(std::move(name)),
+        commands_(std::move(commands)),
+        page_scripts_(std::move(page_scripts)) {}
 
   std::string_view name() const override { return name_; }
+  std::vector<std::string> page_scripts() const override { return page_scripts_; }
   Status initialize(AppHandle& app, const nlohmann::json* config) override;
   // Runs the command and replies before returning; false for a command the table lacks.
   bool handle_call(Invoke& call) override;
@@ -39,6 +43,7 @@ class CommandGroup : public Plugin {
  private:
   std::string name_;
   CommandTable commands_;
+  std::vector<std::string> page_scripts_;
   // Weak: the application owns its groups.
   std::weak_ptr<AppState> app_;
 };

@@ -13,6 +13,10 @@ TARNWELL_EMBEDDED_TEXT(page_pattern_js)
 TARNWELL_EMBEDDED_TEXT(page_dispatcher_js)
 TARNWELL_EMBEDDED_TEXT(page_core_js)
 TARNWELL_EMBEDDED_TEXT(page_channel_js)
+TARNWELL_EMBEDDED_TEXT(page_event_initialisation_js)
+TARNWELL_EMBEDDED_TEXT(page_path_js)
+TARNWELL_EMBEDDED_TEXT(page_event_internals_js)
+TARNWELL_EMBEDDED_TEXT(page_drag_region_js)
 
 namespace tarnwell::page {
 namespace {
@@ -85,9 +89,67 @@ std::string render_initialisation_script(const InitialisationValues& values) {
   out += '\n';
   out += core;
   out += '\n';
-  out += values.event_script;
+  out += embedded::page_event_initialisation_js;
   out += "\n})()\n";
   return out;
+}
+
+std::string render_path_script(char separator, char delimiter) {
+  std::string text = replace_all(std::string(embedded::page_path_js), "__TEMPLATE_separator__",
+                                 string_literal(std::string(1, separator)));
+  return replace_all(std::move(text), "__TEMPLATE_delimiter__",
+                     string_literal(std::string(1, delimiter)));
+}
+
+std::string_view event_internals_script() { return embedded::page_event_internals_js; }
+
+std::string render_drag_region_script(std::string_view os_name) {
+  return replace_all(std::string(embedded::page_drag_region_js), "__TEMPLATE_os_name__",
+                     string_literal(os_name));
+}
+
+std::string render_listen_script(std::string_view event, std::uint64_t event_id,
+                                 std::string_view target_json, std::uint32_t handler_id) {
+  std::string script = ";(function () {\nconst table = '";
+  script += kListenerTableProperty;
+  script += "'\nconst event = '";
+  script += event;
+  script +=
+      "'\n"
+      "if (!Object.prototype.hasOwnProperty.call(window, table)) {\n"
+      "  Object.defineProperty(window, table, { value: Object.create(null) })\n"
+      "}\n"
+      "const listeners = window[table]\n"
+      "if (!(event in listeners)) {\n"
+      "  Object.defineProperty(listeners, event, { value: Object.create(null) })\n"
+      "}\n"
+      "Object.defineProperty(listeners[event], ";
+  script += std::to_string(event_id);
+  script += ", {\n  value: { target: ";
+  script += target_json;
+  script += ", handlerId: ";
+  script += std::to_string(handler_id);
+  script += " },\n  configurable: true\n})\n})()\n";
+  return script;
+}
+
+std::string render_delivery_script(std::string_view event, std::string_view payload_json,
+                                   const std::vector<std::uint64_t>& event_ids) {
+  std::string ids;
+  for (std::uint64_t id : event_ids) {
+    if (!ids.empty()) ids += ',';
+    ids += std::to_string(id);
+  }
+  std::string script = ";(function () {\nconst deliver = window['";
+  script += kDeliveryFunctionProperty;
+  script += "']\nif (typeof deliver === 'function') {\n  deliver({ event: '";
+  script += event;
+  script += "', payload: ";
+  script += payload_json;
+  script += " }, [";
+  script += ids;
+  script += "])\n}\n})()\n";
+  return script;
 }
 
 }  // namespace tarnwell::page

@@ -3,8 +3,10 @@
 // scripting interface carries.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwell::page {
 
@@ -31,13 +33,34 @@ struct InitialisationValues {
   bool freeze_object_prototype = false;
   std::string pattern = "brownfield";
   CoreScriptValues core;
-  // The event initialisation piece, which closes the scope; empty when the events half is absent.
-  std::string event_script;
 };
 
 // One function scope run at once: prototype freeze (when on), pattern record, dispatcher, core
-// script, event initialisation.
+// script, event initialisation (the page-side delivery function).
 std::string render_initialisation_script(const InitialisationValues& values);
+
+// The page scripts of the core groups.
+// path: `plugins.path` with the platform's separator and list delimiter.
+std::string render_path_script(char separator, char delimiter);
+// event: the event internals object.
+std::string_view event_internals_script();
+// window: the drag regions, with the operating system's name.
+std::string render_drag_region_script(std::string_view os_name);
+
+// Window properties of the page-side listener table and of the delivery function.
+inline constexpr std::string_view kListenerTableProperty =
+    "__internal_unstable_listeners_object_id__";
+inline constexpr std::string_view kDeliveryFunctionProperty =
+    "__internal_unstable_listeners_function_id__";
+
+// Records one listener in the page-side table. `event` must pass the event name rule: it stands
+// inside single quotes. `target_json` is the listener's target as JSON text.
+std::string render_listen_script(std::string_view event, std::uint64_t event_id,
+                                 std::string_view target_json, std::uint32_t handler_id);
+
+// Delivers one event to the listeners `event_ids`; `payload_json` goes in unchanged.
+std::string render_delivery_script(std::string_view event, std::string_view payload_json,
+                                   const std::vector<std::uint64_t>& event_ids);
 
 // The `Channel` class declaration (a page channel), for the global scripting interface.
 std::string_view channel_class_script();

@@ -97,12 +97,30 @@ enum class WindowEventKind {
   Resized,
   ScaleFactorChanged,
   ThemeChanged,
+  // Files dragged over the web view (text/uri-list), dropped, or taken away again.
+  DragEntered,
+  DragOver,
+  DragDropped,
+  DragLeft,
 };
 
 struct WindowEvent {
+  explicit WindowEvent(WindowEventKind event_kind, bool* prevent = nullptr)
+      : kind(event_kind), prevent_close(prevent) {}
+
   WindowEventKind kind;
   // Only meaningful for CloseRequested: set to true to keep the window open.
   bool* prevent_close = nullptr;
+  // Resized and ScaleFactorChanged: the new inner size, in physical pixels.
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  // Moved: the new position; the drag events: the cursor in the web view. Physical pixels.
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  double scale_factor = 1;  // ScaleFactorChanged
+  bool dark_theme = false;  // ThemeChanged
+  // DragEntered and DragDropped: the dragged files' paths.
+  std::vector<std::string> paths;
 };
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
 
@@ -125,6 +143,13 @@ class NativeWindow {
   virtual std::string url() const = 0;
   // Runs `script` in the main frame of the current document; fire and forget.
   virtual void evaluate_script(const std::string& script) = 0;
+  // Runs `script` the same way and tells `done`, on the main thread, whether the web view ran it
+  // to its end: false when it refused it, the script threw, or the web view went first.
+  virtual void evaluate_script_checked(const std::string& script,
+                                       const std::function<void(bool)>& done) {
+    evaluate_script(script);
+    done(true);
+  }
 };
 
 struct WebViewHooks {

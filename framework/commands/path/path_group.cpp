@@ -85,7 +85,7 @@ CommandHandler on_path(Reply (*answer)(PathRules, std::string_view)) {
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_group() {
+std::unique_ptr<Plugin> make_group(std::vector<std::string> page_scripts) {
   CommandTable commands{
       {"resolve_directory", resolve_directory_command},
       {"resolve", resolve_command},
@@ -109,7 +109,7 @@ std::unique_ptr<Plugin> make_group() {
        }},
       {"is_absolute", on_path(&is_absolute)},
   };
-  return std::make_unique<CommandGroup>("path", std::move(commands));
+  return std::make_unique<CommandGroup>("path", std::move(commands), std::move(page_scripts));
 }
 
 }  // namespace tarnwell::commands::path

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/core/plugin.h"
 
 namespace tarnwell::commands::path {
 
-std::unique_ptr<Plugin> make_group();
+// `page_scripts`: the group's scripts for every page (`plugins.path`).
+std::unique_ptr<Plugin> make_group(std::vector<std::string> page_scripts);
 
 }  // namespace tarnwell::commands::path

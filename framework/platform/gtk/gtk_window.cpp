@@ -3,9 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/platform/gtk/main_loop.h"
 
@@ -285,6 +288,18 @@ class GtkWebViewWindow final : public NativeWindow {
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale_factor), this);
+    settings_ = gtk_settings_get_default();
+    if (settings_) {
+      dark_theme_ = is_dark_theme(settings_);
+      g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(on_theme), this);
+      g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme),
+                       this);
+    }
+    g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
+    g_signal_connect(view_, "drag-leave", G_CALLBACK(on_drag_leave), this);
+    g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
+    g_signal_connect(view_, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
 
     webkit_web_view_load_uri(view_, spec.start_url.c_str());
     gtk_widget_show(GTK_WIDGET(view_));
@@ -292,6 +307,8 @@ class GtkWebViewWindow final : public NativeWindow {
   }
 
   ~GtkWebViewWindow() override {
+    if (settings_) g_signal_handlers_disconnect_by_data(settings_, this);
+    if (leave_source_ != 0) g_source_remove(leave_source_);
     if (entry_ && view_) entry_->router.views.erase(view_);
     if (view_) g_signal_handlers_disconnect_by_data(view_, this);
     if (window_) {
@@ -360,6 +377,16 @@ class GtkWebViewWindow final : public NativeWindow {
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
+  void evaluate_script_checked(const std::string& script,
+                               const std::function<void(bool)>& done) override {
+    if (!view_) {
+      done(false);
+      return;
+    }
+    auto* pending = new std::function<void(bool)>(done);
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, on_evaluated, pending);
+  }
 
  private:
   void apply_size_limits(const WindowSpec& spec) {
@@ -399,7 +426,12 @@ class GtkWebViewWindow final : public NativeWindow {
   }
 
   void emit(WindowEventKind kind, bool* prevent = nullptr) {
-    if (hooks_.on_window_event) hooks_.on_window_event(WindowEvent{kind, prevent});
+    WindowEvent event{kind};
+    event.prevent_close = prevent;
+    emit(event);
+  }
+  void emit(const WindowEvent& event) {
+    if (hooks_.on_window_event) hooks_.on_window_event(event);
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -427,10 +459,177 @@ class GtkWebViewWindow final : public NativeWindow {
         [&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Unfocused); });
     return FALSE;
   }
-  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self) {
-    MainLoop::instance().trap(
-        [&] { static_cast<GtkWebViewWindow*>(self)->emit(WindowEventKind::Resized); });
+  static void on_evaluated(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) g_object_unref(value);
+    const bool ran = error == nullptr;
+    if (error) g_error_free(error);
+    MainLoop::instance().trap([&] { (*done)(ran); });
+  }
+
+  int scale() const { return window_ ? gtk_widget_get_scale_factor(GTK_WIDGET(window_)) : 1; }
+
+  // Configure events carry both moves and resizes; each change is raised once, in physical pixels.
+  static gboolean on_configure(GtkWidget*, GdkEvent* event, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    const GdkEventConfigure& configure = event->configure;
+    const int factor = self->scale();
+    WindowEvent moved{WindowEventKind::Moved};
+    moved.x = configure.x * factor;
+    moved.y = configure.y * factor;
+    WindowEvent resized{WindowEventKind::Resized};
+    resized.width = static_cast<std::uint32_t>(std::max(configure.width, 0) * factor);
+    resized.height = static_cast<std::uint32_t>(std::max(configure.height, 0) * factor);
+    MainLoop::instance().trap([&] {
+      if (!self->position_ || *self->position_ != std::pair{moved.x, moved.y}) {
+        self->position_ = std::pair{moved.x, moved.y};
+        self->emit(moved);
+      }
+      if (!self->size_ || *self->size_ != std::pair{resized.width, resized.height}) {
+        self->size_ = std::pair{resized.width, resized.height};
+        self->emit(resized);
+      }
+    });
     return FALSE;
+  }
+  static void on_scale_factor(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    if (!self->window_) return;
+    const int factor = self->scale();
+    WindowEvent changed{WindowEventKind::ScaleFactorChanged};
+    changed.scale_factor = factor;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(self->window_, &width, &height);
+    changed.width = static_cast<std::uint32_t>(width * factor);
+    changed.height = static_cast<std::uint32_t>(height * factor);
+    MainLoop::instance().trap([&] { self->emit(changed); });
+  }
+  static bool is_dark_theme(GtkSettings* settings) {
+    gboolean prefer_dark = FALSE;
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+                 &name, nullptr);
+    const std::string theme = name ? name : "";
+    g_free(name);
+    return prefer_dark || theme.ends_with("-dark") || theme.ends_with(":dark");
+  }
+  static void on_theme(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    const bool dark = is_dark_theme(self->settings_);
+    if (dark == self->dark_theme_) return;
+    self->dark_theme_ = dark;
+    WindowEvent changed{WindowEventKind::ThemeChanged};
+    changed.dark_theme = dark;
+    MainLoop::instance().trap([&] { self->emit(changed); });
+  }
+
+  // File drags over the web view: a drag that offers text/uri-list is the window's, not the
+  // page's. Its paths arrive with the data asked for on entry; GTK sends "drag-leave" right before
+  // "drag-drop", so a leave counts only when no drop follows at once.
+  static bool offers_files(GdkDragContext* context) {
+    GdkAtom uri_list = gdk_atom_intern_static_string("text/uri-list");
+    for (GList* target = gdk_drag_context_list_targets(context); target; target = target->next) {
+      if (GDK_POINTER_TO_ATOM(target->data) == uri_list) return true;
+    }
+    return false;
+  }
+  void cancel_pending_leave() {
+    if (leave_source_ == 0) return;
+    g_source_remove(leave_source_);
+    leave_source_ = 0;
+  }
+  WindowEvent drag_event(WindowEventKind kind, gint x, gint y) const {
+    WindowEvent event{kind};
+    event.x = x * scale();
+    event.y = y * scale();
+    return event;
+  }
+  static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                 guint time, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    if (!offers_files(context)) return FALSE;
+    self->cancel_pending_leave();
+    gdk_drag_status(context, GDK_ACTION_COPY, time);
+    if (!self->drag_active_) {
+      self->drag_active_ = true;
+      self->drag_entered_ = false;
+      self->drag_x_ = x;
+      self->drag_y_ = y;
+      gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+      return TRUE;
+    }
+    if (self->drag_entered_) {
+      MainLoop::instance().trap(
+          [&] { self->emit(self->drag_event(WindowEventKind::DragOver, x, y)); });
+    }
+    return TRUE;
+  }
+  static void on_drag_leave(GtkWidget*, GdkDragContext* context, guint, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    if (!self->drag_active_ || !offers_files(context)) return;
+    self->cancel_pending_leave();
+    self->leave_source_ = g_idle_add(on_drag_left, self);
+  }
+  static gboolean on_drag_left(gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    self->leave_source_ = 0;
+    const bool entered = self->drag_entered_;
+    self->drag_active_ = false;
+    self->drag_entered_ = false;
+    if (entered) {
+      MainLoop::instance().trap([&] { self->emit(WindowEvent{WindowEventKind::DragLeft}); });
+    }
+    return G_SOURCE_REMOVE;
+  }
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                               guint time, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    if (!offers_files(context)) return FALSE;
+    self->cancel_pending_leave();
+    self->drop_pending_ = true;
+    self->drag_x_ = x;
+    self->drag_y_ = y;
+    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+  }
+  static void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                                    GtkSelectionData* selection, guint, guint time, gpointer data) {
+    auto* self = static_cast<GtkWebViewWindow*>(data);
+    if (!self->drag_active_ && !self->drop_pending_) return;
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    std::vector<std::string> paths;
+    if (gchar** uris = gtk_selection_data_get_uris(selection)) {
+      for (gchar** uri = uris; *uri; ++uri) {
+        if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+          paths.emplace_back(path);
+          g_free(path);
+        }
+      }
+      g_strfreev(uris);
+    }
+    MainLoop::instance().trap([&] {
+      if (!self->drag_entered_) {
+        self->drag_entered_ = true;
+        WindowEvent entered =
+            self->drag_event(WindowEventKind::DragEntered, self->drag_x_, self->drag_y_);
+        entered.paths = paths;
+        self->emit(entered);
+      }
+      if (self->drop_pending_) {
+        self->drop_pending_ = false;
+        self->drag_active_ = false;
+        self->drag_entered_ = false;
+        WindowEvent dropped =
+            self->drag_event(WindowEventKind::DragDropped, self->drag_x_, self->drag_y_);
+        dropped.paths = std::move(paths);
+        gtk_drag_finish(context, TRUE, FALSE, time);
+        self->emit(dropped);
+      }
+    });
   }
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkWebViewWindow*>(data);
@@ -480,6 +679,17 @@ class GtkWebViewWindow final : public NativeWindow {
 
   WebViewHooks hooks_;
   ViewState view_state_;
+  std::optional<std::pair<std::int32_t, std::int32_t>> position_;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> size_;
+  GtkSettings* settings_ = nullptr;
+  bool dark_theme_ = false;
+  // The file drag under way: entered once its paths arrived; a drop waits for them too.
+  bool drag_active_ = false;
+  bool drag_entered_ = false;
+  bool drop_pending_ = false;
+  gint drag_x_ = 0;
+  gint drag_y_ = 0;
+  guint leave_source_ = 0;
   ContextEntry* entry_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;

@@ -31,13 +31,12 @@ TEST(PageScripts, MetadataWritesLabelsAsJsonStrings) {
 
 TEST(PageScripts, InitialisationRunsItsPiecesInOneScope) {
   InitialisationValues values;
-  values.event_script = "/* events */";
   const std::string off = render_initialisation_script(values);
   EXPECT_FALSE(contains(off, "Object.freeze(Object.prototype)"));
   const auto pattern = off.find("bridgePattern");
   const auto dispatcher = off.find("'ipc'");
   const auto core = off.find("class CallbackRegistry");
-  const auto events = off.find("/* events */");
+  const auto events = off.find("__internal_unstable_listeners_function_id__");
   EXPECT_LT(pattern, dispatcher);
   EXPECT_LT(dispatcher, core);
   EXPECT_LT(core, events);

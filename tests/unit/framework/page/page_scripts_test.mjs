@@ -29,7 +29,7 @@ function setupScripts({ subdomain = false } = {}) {
     .replaceAll('__TEMPLATE_webview_label__', '"main"')
   const pattern = read('pattern.js').replaceAll('__TEMPLATE_pattern__', '{"pattern":"brownfield"}')
   const core = renderCore(subdomain ? WINDOWS_PROTOCOL_URL : LINUX_PROTOCOL_URL)
-  const init = ';(function () {\n' + pattern + '\n' + read('dispatcher.js') + '\n' + core + '\n\n})()\n'
+  const init = ';(function () {\n' + pattern + '\n' + read('dispatcher.js') + '\n' + core + '\n' + read('event_initialisation.js') + '\n})()\n'
   return [read('message_channel_webkit.js'), read('bootstrap.js'), sender, metadata, init]
 }
 
