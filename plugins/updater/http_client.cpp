@@ -148,7 +148,8 @@ HttpExchange HttpClient::get(const std::string& url, const HeaderList& headers,
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   // An https request never continues over plain http: whoever sat on that leg would control the
   // answer. Plain http is used only where the request itself names it.
-  const bool https = url.size() >= 6 && equals_ignoring_ascii_case(std::string_view(url).substr(0, 6), "https:");
+  const bool https =
+      url.size() >= 6 && equals_ignoring_ascii_case(std::string_view(url).substr(0, 6), "https:");
   if (curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https") !=
       CURLE_OK) {
     curl_slist_free_all(list);
