@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/bridge/webview_link.h"
-#include "tests/unit/bridge/fake_platform.h"
+#include "tests/unit/framework/bridge/fake_platform.h"
 
 namespace tarnwell::bridge {
 namespace {

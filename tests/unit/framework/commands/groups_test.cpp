@@ -11,8 +11,8 @@
 #include "framework/app/image.h"
 #include "framework/commands/core_groups.h"
 #include "plugins/updater/bundle_kind.h"
-#include "tests/unit/app/fake_platform.h"
-#include "tests/unit/app/test_context.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/test_context.h"
 
 namespace tarnwell::commands {
 namespace {
