@@ -15,10 +15,6 @@ namespace tarnwell::acl {
 
 namespace {
 
-// ---- text helpers ----
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 // ---- tokenizer ----
 
 enum class TokenType {

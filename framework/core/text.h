@@ -22,6 +22,8 @@ std::u32string decode_utf8(std::string_view bytes);
 // those).
 std::string encode_utf8(std::u32string_view code_points);
 
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
 constexpr bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }

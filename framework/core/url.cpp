@@ -16,7 +16,6 @@ namespace {
 constexpr std::string_view kHex = "0123456789ABCDEF";
 
 bool is_ascii_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 constexpr bool in_set_slow(unsigned char c, url::EncodeSet set) {
   using url::EncodeSet;
