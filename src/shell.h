@@ -21,7 +21,7 @@ void on_main_window_event(Window& window, const WindowEvent& event);
 void on_tray_menu_event(const AppHandle& app, const MenuEvent& event);
 
 // The one update attempt of this process: check, download, verify, install, restart. Every failure
-// ends the task silently.
+// ends the task silently, except a refused install, which says why on standard error.
 void startup_update_task(const AppHandle& app);
 
 }  // namespace tarnwell::shell

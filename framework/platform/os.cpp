@@ -5,11 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "framework/core/thread_name.h"
 
@@ -31,6 +38,94 @@ int write_all(int fd, std::span<const std::uint8_t> contents) {
     contents = contents.subspan(static_cast<std::size_t>(written));
   }
   return 0;
+}
+
+// Files of unfinished replacements, kept where a signal handler can read them: a slot is claimed
+// (1), filled, then published (2); only published paths are removed.
+constexpr int kPendingFileSlots = 4;
+struct PendingFile {
+  std::atomic<int> state{0};
+  std::array<char, PATH_MAX> path{};
+};
+std::array<PendingFile, kPendingFileSlots> pending_files;  // NOLINT: read by the signal handler
+
+int track_pending_file(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int slot = 0; slot < kPendingFileSlots; ++slot) {
+    int free = 0;
+    PendingFile& pending = pending_files[static_cast<std::size_t>(slot)];
+    if (!pending.state.compare_exchange_strong(free, 1)) continue;
+    std::memcpy(pending.path.data(), path.c_str(), path.size() + 1);
+    pending.state.store(2);
+    return slot;
+  }
+  return -1;
+}
+
+void release_pending_file(int slot) {
+  if (slot >= 0) pending_files[static_cast<std::size_t>(slot)].state.store(0);
+}
+
+// Async-signal-safe.
+void remove_pending_files() {
+  for (PendingFile& pending : pending_files) {
+    if (pending.state.load() == 2) ::unlink(pending.path.data());
+  }
+}
+
+void remove_pending_files_and_reraise(int signal_number) {
+  remove_pending_files();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Only where the signal would end the process anyway: a handler or SIG_IGN someone set stays.
+void remove_pending_files_on_ending_signals() {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal_number, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_pending_files_and_reraise;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// The six characters mkostemp puts in place of "XXXXXX".
+constexpr std::size_t kUniqueSuffixLength = 6;
+
+std::string replacement_file_prefix(const std::filesystem::path& file) {
+  return (file.parent_path() / ("." + file.filename().string() + ".update-")).string();
+}
+
+// A second link to `file` under a new name starting with `prefix`, tracked for removal.
+Result<std::pair<std::string, int>> keep_previous_file(const std::filesystem::path& file,
+                                                       const std::string& prefix) {
+  constexpr int kAttempts = 64;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // mkostemp picks a free name; the placeholder it creates makes way for the link.
+    std::string name = prefix + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return io_error("cannot create a file beside", file, errno);
+    ::close(fd);
+    ::unlink(name.c_str());
+    const int slot = track_pending_file(name);
+    if (slot < 0) return fail("cannot track " + name + " for removal");
+    if (::link(file.c_str(), name.c_str()) == 0) return std::pair(name, slot);
+    const int code = errno;
+    release_pending_file(slot);
+    if (code != EEXIST) return io_error("cannot keep the previous file of", file, code);
+  }
+  return fail("cannot keep the previous file of " + file.string() + ": every name tried exists");
+}
+
+// Makes renames in `folder` durable; a failure leaves them in place all the same.
+void sync_folder(const std::filesystem::path& folder) {
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 struct ThreadJob {
@@ -77,24 +172,41 @@ std::optional<NewFileFailure> write_new_file(const std::filesystem::path& path,
   return std::nullopt;
 }
 
-Status replace_file_atomically(const std::filesystem::path& target,
-                               std::span<const std::uint8_t> contents) {
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : file_(std::move(other.file_)),
+      previous_(std::exchange(other.previous_, {})),
+      slot_(std::exchange(other.slot_, -1)) {}
+
+FileReplacement::~FileReplacement() {
+  if (previous_.empty()) return;
+  ::unlink(previous_.c_str());
+  release_pending_file(slot_);
+}
+
+Result<FileReplacement> FileReplacement::replace(const std::filesystem::path& target,
+                                                 std::span<const std::uint8_t> contents) {
+  static std::once_flag signal_cleanup;
+  std::call_once(signal_cleanup, remove_pending_files_on_ending_signals);
+
   std::error_code error;
   const std::filesystem::path file = std::filesystem::canonical(target, error);
   if (error) return fail("cannot find " + target.string() + ": " + error.message());
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return io_error("cannot read", file, errno);
 
-  // Beside the target, so the rename stays on one file system and is atomic.
-  std::string staging =
-      (file.parent_path() / ("." + file.filename().string() + ".update-XXXXXX")).string();
-  const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
+  // Beside the target, so the renames stay on one file system and are atomic.
+  const std::string prefix = replacement_file_prefix(file);
+  std::string staging = prefix + "XXXXXX";
+  int fd = ::mkostemp(staging.data(), O_CLOEXEC);
   if (fd < 0) return io_error("cannot create a file beside", file, errno);
+  const int staging_slot = track_pending_file(staging);
   const auto abandon = [&](Error failure) {
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     ::unlink(staging.c_str());
+    release_pending_file(staging_slot);
     return failure;
   };
+  if (staging_slot < 0) return abandon(Error("cannot track " + staging + " for removal"));
   if (const int failure = write_all(fd, contents); failure != 0) {
     return abandon(Error("cannot write " + staging + ": " + std::strerror(failure)));
   }
@@ -102,23 +214,54 @@ Status replace_file_atomically(const std::filesystem::path& target,
     return abandon(io_error("cannot set the permissions of", staging, errno));
   }
   if (::fsync(fd) != 0) return abandon(io_error("cannot flush", staging, errno));
-  if (::close(fd) != 0) {
-    const int code = errno;
-    ::unlink(staging.c_str());
-    return io_error("cannot write", staging, code);
-  }
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return abandon(io_error("cannot write", staging, errno));
+
+  auto previous = keep_previous_file(file, prefix);
+  if (!previous) return abandon(previous.error());
+  const auto& [previous_path, previous_slot] = *previous;
   if (::rename(staging.c_str(), file.c_str()) != 0) {
     const int code = errno;
-    ::unlink(staging.c_str());
-    return io_error("cannot replace", file, code);
+    ::unlink(previous_path.c_str());
+    release_pending_file(previous_slot);
+    return abandon(io_error("cannot replace", file, code));
   }
-  // Make the rename itself durable; a failure here leaves the new file in place all the same.
-  if (const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  release_pending_file(staging_slot);
+  sync_folder(file.parent_path());
+  return FileReplacement(file, previous_path, previous_slot);
+}
+
+Status FileReplacement::restore() {
+  if (previous_.empty()) return fail("the previous file of " + file_.string() + " is gone");
+  if (::rename(previous_.c_str(), file_.c_str()) != 0) {
+    return io_error("cannot put back the previous file of", file_, errno);
   }
+  previous_.clear();
+  release_pending_file(slot_);
+  sync_folder(file_.parent_path());
   return {};
+}
+
+void remove_stale_replacement_files(const std::filesystem::path& target) {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(target, error);
+  if (error) return;
+  const std::string prefix = "." + file.filename().string() + ".update-";
+  for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + kUniqueSuffixLength && name.starts_with(prefix)) {
+      ::unlink(it->path().c_str());
+    }
+  }
+}
+
+void end_process(int code) {
+  remove_pending_files();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(code);
 }
 
 Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "framework/core/result.h"
@@ -36,11 +37,46 @@ struct NewFileFailure {
 std::optional<NewFileFailure> write_new_file(const std::filesystem::path& path,
                                              std::span<const std::uint8_t> contents);
 
-// Replaces `target` by `contents` atomically: written to a new file beside it, given the same
-// permission bits and flushed, then renamed over it. A link is followed, so the file it names is
-// replaced. Fails with a message naming the step and the file.
-Status replace_file_atomically(const std::filesystem::path& target,
-                               std::span<const std::uint8_t> contents);
+// `target` replaced by new contents while its previous contents stay beside it until the caller
+// knows whether the new file is good. The new file is written beside the target (same permission
+// bits, flushed) and renamed over it; the previous file is kept as a second link. A link at
+// `target` is followed, so the file it names is replaced. Both hidden files are named "." and the
+// file's name, ".update-" and six characters; they are removed on every road out of the process:
+// when a replacement fails, by end_process, on SIGTERM, SIGINT or SIGHUP (where the signal has
+// its default action), and otherwise by remove_stale_replacement_files at the next start.
+class FileReplacement {
+ public:
+  // Fails with a message naming the step and the file; the target is then untouched.
+  static Result<FileReplacement> replace(const std::filesystem::path& target,
+                                         std::span<const std::uint8_t> contents);
+
+  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement& operator=(FileReplacement&&) = delete;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  // Keeps the new file: the previous one is dropped.
+  ~FileReplacement();
+
+  // Puts the previous file back in place of the new one.
+  Status restore();
+
+ private:
+  FileReplacement(std::filesystem::path file, std::filesystem::path previous, int slot)
+      : file_(std::move(file)), previous_(std::move(previous)), slot_(slot) {}
+
+  std::filesystem::path file_;
+  std::filesystem::path previous_;  // empty once restored
+  int slot_;                        // where end_process and the signal handler find `previous_`
+};
+
+// Removes the hidden files a replacement of `target` left beside it when its process ended
+// without removing them (killed, or the power went).
+void remove_stale_replacement_files(const std::filesystem::path& target);
+
+// Ends the process at once with `code`, without running static destructors (other threads may
+// still be running), after removing the files of unfinished replacements and flushing standard
+// output and error.
+[[noreturn]] void end_process(int code);
 
 // The whole contents of the file at `path`. The error is the system's text alone ("No such file or
 // directory", "Is a directory").

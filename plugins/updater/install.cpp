@@ -116,7 +116,21 @@ Status install_for_linux(const InstallRequest& request, std::span<const std::uin
     return fail("updates are installed only for AppImage bundles on this system");
   }
   if (services.running_file.empty()) return fail("the running AppImage file is not known");
-  return platform::replace_file_atomically(services.running_file, package);
+  if (!services.start_program) return fail("the install step cannot start the new program");
+  if (!is_appimage(package)) {
+    return fail("the update package is not an AppImage; the running program is kept");
+  }
+  auto replaced = platform::FileReplacement::replace(services.running_file, package);
+  if (!replaced) return replaced.error();
+  if (Status started = services.start_program(services.running_file); !started) {
+    if (Status restored = replaced->restore(); !restored) {
+      return fail("cannot start the new program: " + started.error().message + "; " +
+                  restored.error().message);
+    }
+    return fail("cannot start the new program, the previous one is back: " +
+                started.error().message);
+  }
+  return {};
 }
 
 }  // namespace
@@ -189,6 +203,23 @@ Status install_update(const platform::PlatformTraits& traits, const InstallReque
     return install_for_windows(request, package, services);
   }
   return install_for_linux(request, package, services);
+}
+
+bool is_appimage(std::span<const std::uint8_t> package) {
+  constexpr std::size_t kTypeOffset = 16;  // e_type, in the byte order that byte 5 names
+  if (package.size() < kTypeOffset + 2 || !starts_with_bytes(package, {0x7f, 'E', 'L', 'F'})) {
+    return false;
+  }
+  if (package[8] != 'A' || package[9] != 'I' || (package[10] != 1 && package[10] != 2)) {
+    return false;
+  }
+  const bool big_endian = package[5] == 2;
+  const unsigned low = package[big_endian ? kTypeOffset + 1 : kTypeOffset];
+  const unsigned high = package[big_endian ? kTypeOffset : kTypeOffset + 1];
+  const unsigned type = high << 8 | low;
+  constexpr unsigned kExecutable = 2;
+  constexpr unsigned kSharedObject = 3;  // position-independent executables
+  return type == kExecutable || type == kSharedObject;
 }
 
 std::filesystem::path appimage_running_file(const std::optional<std::string>& appimage_variable,

@@ -58,6 +58,8 @@ struct InstallServices {
   RandomSuffixSource random_suffix = random_alphanumeric_suffix;
   // Linux traits: the file the program runs from, which an AppImage update replaces.
   std::filesystem::path running_file;
+  // Linux traits: starts the program file anew with this process's arguments, without waiting.
+  std::function<Status(const std::filesystem::path&)> start_program;
 };
 
 enum class PackageKind { Zip, Nsis, Msi };
@@ -89,11 +91,17 @@ bool can_install_bundle(const platform::PlatformTraits& traits, InstallerKind ki
 
 // Windows traits: writes or extracts the installer, runs the before-exit hook, starts the
 // installer and ends the process with 0 whether or not it started; returns only on an error before
-// the launch (or when an injected exit function returns). Linux traits: an AppImage bundle has its
-// running file replaced by the package and success is returned, after which the caller restarts
-// the program; other bundle kinds get an error, which the caller drops.
+// the launch (or when an injected exit function returns). Linux traits: for an AppImage bundle, a
+// package that is an AppImage too replaces the running file and `start_program` starts it; when
+// it cannot, the previous file is put back and the error returned. Success means the new program
+// runs and the caller ends this process. Any other package or bundle kind gets an error and the
+// running file is left as it was.
 Status install_update(const platform::PlatformTraits& traits, const InstallRequest& request,
                       std::span<const std::uint8_t> package, const InstallServices& services);
+
+// Whether `package` is an AppImage: an ELF executable whose identification bytes 8 to 10 carry
+// "A", "I" and the AppImage type, 1 or 2.
+bool is_appimage(std::span<const std::uint8_t> package);
 
 // The file an AppImage runs from: the runtime's "APPIMAGE" variable when set, otherwise the
 // executable itself.

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "framework/platform/gtk/gtk_window.h"
 #include "framework/platform/gtk/main_loop.h"
 #include "framework/platform/gtk/tray_sni.h"
+#include "framework/platform/os.h"
 #include "framework/platform/platform.h"
 
 extern char** environ;
@@ -172,12 +172,7 @@ class GtkPlatform final : public Platform {
     return tray_.get();
   }
 
-  [[noreturn]] void exit_process(int code) override {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    // Skip static destructors: worker threads of the AsyncRuntime may still be running.
-    _exit(code);
-  }
+  [[noreturn]] void exit_process(int code) override { end_process(code); }
 
  private:
   const std::filesystem::path executable_at_start_;

@@ -67,13 +67,17 @@ def set_latest(status=200, body="", delay=0):
                    headers={"Content-Type": "application/json"})
 
 
-def recording_package(record_path):
-    """A stand-in for the new AppImage: a shell script that writes its own path and its
-    arguments, one a line, to `record_path` (renamed into place so a reader never sees half)."""
-    return ("#!/bin/sh\n"
-            "{ printf '%%s\\n' \"$0\"; for a in \"$@\"; do printf '%%s\\n' \"$a\"; done; } "
-            "> '%s.part'\n"
-            "mv '%s.part' '%s'\n" % (record_path, record_path, record_path)).encode()
+def as_appimage(program):
+    """`program` (an ELF executable) with the AppImage type 2 mark in its identification bytes,
+    as the AppImage tooling writes it; the system ignores those bytes when it runs the file."""
+    return program[:8] + b"AI\x02" + program[11:]
+
+
+def recording_package():
+    """A stand-in for the new AppImage: a program that writes its own path and its arguments,
+    one a line, to the file TARNWELL_RESTART_RECORD names (restart_recorder.cpp)."""
+    with open(e2e._env("TARNWELL_RESTART_RECORDER"), "rb") as source:
+        return as_appimage(source.read())
 
 
 def file_digest(path):
@@ -165,7 +169,7 @@ class UpdateTest(e2e.TestCase):
         the program runs from a mounted tree (self.program) and APPIMAGE names the bundle file."""
         self.running_file = os.path.join(self.bundle_dir, "Tarnwell.AppImage")
         self.patched_copy(self.running_file, marker)
-        env = {"TMPDIR": self.tmpdir}
+        env = {"TMPDIR": self.tmpdir, "TARNWELL_RESTART_RECORD": self.record}
         self.program = self.running_file
         if mounted:
             self.program = os.path.join(self.folder, "mount", "usr", "bin", "tarnwell")
@@ -216,8 +220,8 @@ class UpdateTest(e2e.TestCase):
         self.assert_nothing_installed(app)
 
     def test_bad_signature_is_downloaded_and_dropped(self):
-        package = recording_package(self.record)
-        tampered = package.replace(b"printf", b"printF", 1)
+        package = recording_package()
+        tampered = package[:-1] + bytes([package[-1] ^ 1])
         package_path = self.offer(tampered, signed=package)
 
         app = self.start_bundle()
@@ -230,7 +234,7 @@ class UpdateTest(e2e.TestCase):
     def test_an_offer_to_a_bundle_that_is_no_appimage_is_not_downloaded(self):
         # The marker as built (no packaging step): only the plain platform key applies, and the
         # install step would replace nothing, so the package is not fetched at all.
-        package_path = self.offer(recording_package(self.record),
+        package_path = self.offer(recording_package(),
                                   keys=("linux-x86_64-appimage", "linux-x86_64"))
 
         app = self.start_bundle(marker=None)
@@ -238,6 +242,40 @@ class UpdateTest(e2e.TestCase):
         time.sleep(SETTLE_SECONDS)
 
         self.assertEqual(self.site_paths().count(package_path), 0)
+        self.assert_nothing_installed(app)
+
+    def test_a_signed_package_that_is_no_appimage_leaves_the_running_file(self):
+        # A Windows installer offered under the AppImage key, correctly signed: dropped.
+        package_path = self.offer(b"MZ\x90\x00" + b"\x00" * 4096)
+        app = self.start_bundle()
+        self.wait_for_path(package_path)
+        e2e.wait_until(lambda: "was dropped" in app.stderr(), timeout=30,
+                       message="the update to be dropped")
+        self.assertIn("the update package is not an AppImage; the running program is kept",
+                      app.stderr())
+        self.assert_nothing_installed(app)
+
+    def test_a_new_program_that_cannot_start_brings_the_old_file_back(self):
+        # The AppImage mark on a file the system cannot run: the start fails, the old file is put
+        # back and the old program goes on.
+        package_path = self.offer(as_appimage(
+            b"\x7fELF\x02\x01\x01\x00" + b"\x00" * 8 + b"\x03\x00" + b"\x00" * 64))
+        app = self.start_bundle()
+        self.wait_for_path(package_path)
+        e2e.wait_until(lambda: "was dropped" in app.stderr(), timeout=30,
+                       message="the update to be dropped")
+        self.assertIn("cannot start the new program, the previous one is back", app.stderr())
+        self.assert_nothing_installed(app)
+
+    def test_a_stale_staging_file_is_removed_at_the_next_start(self):
+        stale = os.path.join(self.bundle_dir, ".Tarnwell.AppImage.update-Ab3dE9")
+        with open(stale, "wb") as out:
+            out.write(b"half of an earlier update")
+        set_latest(status=204)
+        app = self.start_bundle()
+        self.wait_for_path(ENDPOINT)
+        e2e.wait_until(lambda: not os.path.exists(stale), timeout=30,
+                       message="the stale staging file to go")
         self.assert_nothing_installed(app)
 
     def test_quit_during_a_slow_download_exits_with_zero_and_leaves_no_file(self):
@@ -272,7 +310,7 @@ class UpdateTest(e2e.TestCase):
         self.assertLess(time.time(), asked + delay)
 
     def check_install_and_restart(self, mounted):
-        package = recording_package(self.record)
+        package = recording_package()
         package_path = self.offer(package)
 
         args = ["--from-test", "two words", ""]

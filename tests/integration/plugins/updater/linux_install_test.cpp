@@ -32,6 +32,11 @@ class LinuxInstall : public testing::Test {
       events_.push_back("exit " + std::to_string(code));
     };
     services_.running_file = running_;
+    services_.start_program = [this](const std::filesystem::path& program) -> Status {
+      events_.push_back("start " + program.filename().string() + ": " + read_file(program));
+      if (start_fails_) return fail("Exec format error");
+      return {};
+    };
   }
 
   Status install(const std::string& package) {
@@ -51,45 +56,97 @@ class LinuxInstall : public testing::Test {
   RecordingLauncher launcher_;
   InstallRequest request_;
   InstallServices services_;
+  bool start_fails_ = false;
 };
 
-TEST_F(LinuxInstall, AppImageReplacesTheRunningFileKeepingItsPermissions) {
+// The first bytes of an AppImage of type 2: an ELF executable (position-independent, little
+// endian, 64-bit) with "AI" 2 in its identification padding.
+std::string appimage(const std::string& rest) {
+  std::string head(
+      "\x7f"
+      "ELF\x02\x01\x01\x00"
+      "AI\x02\x00\x00\x00\x00\x00"
+      "\x03\x00",
+      18);
+  return head + rest;
+}
+
+TEST_F(LinuxInstall, AppImageReplacesTheRunningFileKeepingItsPermissionsAndStartsIt) {
   // A reader that opened the old file (as the running program has) keeps seeing it: the new file
   // was renamed over the old one, not written into it.
   const int old_file = ::open(running_.c_str(), O_RDONLY);
   ASSERT_GE(old_file, 0);
 
-  ASSERT_TRUE(install("\x7f"
-                      "ELF new program")
-                  .ok());
+  const std::string package = appimage("new program");
+  ASSERT_TRUE(install(package).ok());
 
-  EXPECT_EQ(read_file(running_),
-            "\x7f"
-            "ELF new program");
+  EXPECT_EQ(read_file(running_), package);
   EXPECT_EQ(permissions(running_), 0751u);
   EXPECT_THAT(folder_names(temp_.path()), ElementsAre("Tarnwell.AppImage"));
   char buffer[32] = {};
   EXPECT_EQ(::pread(old_file, buffer, sizeof buffer, 0), 11);
   EXPECT_STREQ(buffer, "old program");
   ::close(old_file);
-  // Restarting is the caller's step; the install neither launches nor exits nor cleans up.
-  EXPECT_THAT(events_, IsEmpty());
+  // The new file is started once it is in place; ending this process is the caller's step.
+  EXPECT_THAT(events_, ElementsAre("start Tarnwell.AppImage: " + package));
 }
 
 TEST_F(LinuxInstall, LinkToTheAppImageKeepsPointingAtTheReplacedFile) {
   const auto link = temp_.path() / "tarnwell";
   std::filesystem::create_symlink(running_, link);
   services_.running_file = link;
-  ASSERT_TRUE(install("new").ok());
+  ASSERT_TRUE(install(appimage("new")).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(read_file(running_), "new");
+  EXPECT_EQ(read_file(running_), appimage("new"));
+  EXPECT_THAT(folder_names(temp_.path()), ElementsAre("Tarnwell.AppImage", "tarnwell"));
+}
+
+TEST_F(LinuxInstall, APackageThatIsNoAppImageLeavesTheRunningFileAlone) {
+  const std::string elf_executable = appimage("x").replace(8, 3, std::string(3, '\0'));
+  const std::string shared_library = appimage("x").replace(16, 1, "\x01");
+  for (const std::string& package :
+       {std::string("MZ\x90\x00 installer"), elf_executable, shared_library,
+        appimage("x").substr(0, 17), appimage("x").replace(10, 1, "\x03"),
+        std::string("#!/bin/sh\necho new\n")}) {
+    const Status installed = install(package);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error().message,
+              "the update package is not an AppImage; the running program is kept");
+    EXPECT_EQ(read_file(running_), "old program");
+    EXPECT_THAT(folder_names(temp_.path()), ElementsAre("Tarnwell.AppImage"));
+    EXPECT_THAT(events_, IsEmpty());
+  }
+}
+
+TEST(IsAppImage, BigEndianAndType1AppImagesAreAccepted) {
+  std::string big_endian = appimage("x");
+  big_endian[5] = 2;
+  std::swap(big_endian[16], big_endian[17]);
+  std::string type1 = appimage("x");
+  type1[10] = 1;
+  type1[16] = 2;  // a fixed-address executable
+  for (const std::string& package : {big_endian, type1}) {
+    EXPECT_TRUE(is_appimage(bytes_of(package))) << package;
+  }
+}
+
+TEST_F(LinuxInstall, AFailingStartPutsThePreviousFileBack) {
+  start_fails_ = true;
+  const Status installed = install(appimage("new program"));
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error().message,
+            "cannot start the new program, the previous one is back: Exec format error");
+  EXPECT_THAT(events_, ElementsAre("start Tarnwell.AppImage: " + appimage("new program")));
+  EXPECT_EQ(read_file(running_), "old program");
+  EXPECT_EQ(permissions(running_), 0751u);
+  EXPECT_THAT(folder_names(temp_.path()), ElementsAre("Tarnwell.AppImage"));
 }
 
 TEST_F(LinuxInstall, OtherBundleKindsInstallNothing) {
   for (const InstallerKind kind : {InstallerKind::Deb, InstallerKind::Rpm, InstallerKind::Unknown,
                                    InstallerKind::Nsis, InstallerKind::Msi}) {
     request_.installer_kind = kind;
-    EXPECT_FALSE(install("new").ok()) << installer_kind_name(kind);
+    EXPECT_FALSE(install(appimage("new")).ok()) << installer_kind_name(kind);
     EXPECT_EQ(read_file(running_), "old program");
     EXPECT_THAT(folder_names(temp_.path()), ElementsAre("Tarnwell.AppImage"));
     EXPECT_THAT(events_, IsEmpty());
@@ -98,7 +155,7 @@ TEST_F(LinuxInstall, OtherBundleKindsInstallNothing) {
 
 TEST_F(LinuxInstall, MissingRunningFileIsAnErrorAndLeavesNothing) {
   services_.running_file = temp_.path() / "gone.AppImage";
-  EXPECT_FALSE(install("new").ok());
+  EXPECT_FALSE(install(appimage("new")).ok());
   EXPECT_THAT(folder_names(temp_.path()), ElementsAre("Tarnwell.AppImage"));
 }
 
