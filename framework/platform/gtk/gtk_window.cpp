@@ -4,12 +4,14 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "framework/platform/crash_reloads.h"
 #include "framework/platform/gtk/main_loop.h"
 
 namespace tarnwell::platform::gtk {
@@ -658,8 +660,17 @@ class GtkWebViewWindow final : public NativeWindow {
     auto* self = static_cast<GtkWebViewWindow*>(data);
     self->view_state_.navigating = true;
     self->document_ended();
-    // A crashed or killed page would otherwise leave a dead window for good.
-    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    // A crashed or killed page would otherwise leave a dead window for good; one that dies at
+    // every load is given up instead of being restarted for ever.
+    if (!self->crash_reloads_.allow_reload(CrashReloads::Clock::now())) {
+      std::fprintf(stderr,
+                   "Tarnwell: a page's web process ended %zu times within %lld s; the page is "
+                   "not reloaded again\n",
+                   CrashReloads::kLimit + 1, static_cast<long long>(CrashReloads::kWindow.count()));
+      return;
+    }
+    webkit_web_view_reload(view);
   }
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer data) {
@@ -690,6 +701,7 @@ class GtkWebViewWindow final : public NativeWindow {
   gint drag_x_ = 0;
   gint drag_y_ = 0;
   guint leave_source_ = 0;
+  CrashReloads crash_reloads_;
   ContextEntry* entry_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
