@@ -1,11 +1,14 @@
 """The shipped program against hostile pages: a page on another host that navigates to the maker's
 site through a redirect is refused for the whole navigation on both routes; JSON nested a million
 deep from a cross-origin frame, messages that are not text and calls with a wrong key leave the
-program running and answering; a killed web process is followed by a reload and working calls."""
+program running and answering; calls are answered while a big one arrives; a
+killed web process is followed by a reload and working calls, a page that dies at every load is
+given up."""
 
 import os
 import signal
 import time
+import unittest
 
 import tarnwell_e2e as e2e
 
@@ -124,6 +127,44 @@ class HostilePagesTest(e2e.TestCase):
             timeout=90, message="the page loaded again and answered")
         answers = [r for r in e2e.site.reports() if r.get("page") == "crash" and r.get("done")]
         self.assertEqual(answers[-1]["answer"], ANSWER, answers[-1])
+        self.assertTrue(app.running(), app.stderr())
+
+    def test_a_page_whose_web_process_dies_at_every_load_is_given_up(self):
+        app = self.run_case("crash")
+
+        def answers():
+            return len([r for r in e2e.site.reports() if r.get("page") == "crash" and r.get("done")])
+
+        for kill in range(1, 5):
+            e2e.wait_until(lambda: answers() >= kill, timeout=90,
+                           message="load %d of the page to answer" % kill)
+            victims = web_processes()
+            self.assertTrue(victims)
+            for pid in victims:
+                os.kill(pid, signal.SIGKILL)
+        e2e.wait_until(lambda: "not reloaded again" in app.stderr(), timeout=30,
+                       message="the program to give up the page")
+        time.sleep(3)
+        # Three reloads after the first load, none after the fourth crash; the program stays.
+        self.assertEqual(answers(), 4)
+        self.assertEqual(app.stderr().count("not reloaded again"), 1, app.stderr())
+        self.assertTrue(app.running(), app.stderr())
+
+    # Today the small calls wait until the big one has arrived whole (about 12 s for 200 MB on a
+    # loaded machine), so this is known to fail; it passes once a big body no longer holds them.
+    @unittest.expectedFailure
+    def test_calls_are_answered_while_a_big_call_arrives(self):
+        app = self.run_case("big-post")
+        report = e2e.site.wait_for_report(
+            lambda r: r.get("page") == "big-post" and r.get("done"), timeout=300)
+        self.assertNotIn("error", report)
+        print("while a 200 MB call arrived: %d calls answered, the slowest in %.1f ms (sending "
+              "it took the page %.1f ms, its longest timer gap %.1f ms)"
+              % (report["calls"], report["slowest"], report["sendMs"], report["longestTickGap"]),
+              flush=True)
+        self.assertEqual(report["big"], ANSWER, report)
+        self.assertGreater(report["calls"], 0)
+        self.assertLess(report["slowest"], 1000)
         self.assertTrue(app.running(), app.stderr())
 
 
