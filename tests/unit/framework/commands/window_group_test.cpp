@@ -2,6 +2,7 @@
 // steps and the waits on the main thread, in an application on the fake platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -115,7 +116,7 @@ class WindowGroup : public ::testing::Test {
     platform_->windows[1]->spec.title = "Second";
   }
 
-  FakeWindowRecord& main() { return *platform_->windows[0]; }
+  FakeWindowRecord& main_window() { return *platform_->windows[0]; }
 
   // The reply as the page would parse it, or {"error": <text>}; {"unhandled": true} when the group
   // has no such command.
@@ -175,13 +176,13 @@ TEST_F(WindowGroup, GetAllWindowsTakesAnyPayload) {
 }
 
 TEST_F(WindowGroup, AnswersTheWindowsState) {
-  main().inner_size = {1280, 832};
-  main().outer_size = {1282, 857};
-  main().inner_position = {321, 149};
-  main().outer_position = {320, 124};
-  main().scale_factor = 2;
-  main().dark_theme = true;
-  main().focused = true;
+  main_window().inner_size = {1280, 832};
+  main_window().outer_size = {1282, 857};
+  main_window().inner_position = {321, 149};
+  main_window().outer_position = {320, 124};
+  main_window().scale_factor = 2;
+  main_window().dark_theme = true;
+  main_window().focused = true;
   EXPECT_EQ(call("inner_size"), nlohmann::json({{"width", 1280}, {"height", 832}}));
   EXPECT_EQ(call("outer_size"), nlohmann::json({{"width", 1282}, {"height", 857}}));
   EXPECT_EQ(call("inner_position"), nlohmann::json({{"x", 321}, {"y", 149}}));
@@ -191,7 +192,7 @@ TEST_F(WindowGroup, AnswersTheWindowsState) {
   EXPECT_EQ(call("is_focused"), true);
   EXPECT_EQ(call("is_maximized"), false);
   EXPECT_EQ(call("current_monitor"), nullptr);
-  main().dark_theme = false;
+  main_window().dark_theme = false;
   EXPECT_EQ(call("theme"), "light");
 }
 
@@ -225,7 +226,9 @@ TEST_F(WindowGroup, CursorPositionNeedsThePlatformToTell) {
 
 TEST_F(WindowGroup, ToggleMaximizeStepsByTheWindowsState) {
   struct Case {
-    bool resizable, maximizable, maximized;
+    bool resizable;
+    bool maximizable;
+    bool maximized;
     bool maximized_after;
   };
   const Case cases[] = {
@@ -237,11 +240,12 @@ TEST_F(WindowGroup, ToggleMaximizeStepsByTheWindowsState) {
       {false, true, true, true},
   };
   for (const Case& c : cases) {
-    main().resizable = c.resizable;
-    main().maximizable = c.maximizable;
-    main().maximized = c.maximized;
+    main_window().resizable = c.resizable;
+    main_window().maximizable = c.maximizable;
+    main_window().maximized = c.maximized;
     EXPECT_EQ(call("internal_toggle_maximize"), nullptr);
-    EXPECT_EQ(main().maximized, c.maximized_after) << c.resizable << c.maximizable << c.maximized;
+    EXPECT_EQ(main_window().maximized, c.maximized_after)
+        << c.resizable << c.maximizable << c.maximized;
   }
 }
 
