@@ -183,11 +183,15 @@ class WindowGroupTest(e2e.TestCase):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + 300), str(y + 60)], check=True)
         # A single press asks to start dragging, which admission refuses: nothing moves.
         subprocess.run(["xdotool", "click", "1"], check=True)
+        e2e.wait_until(lambda: [r for r in e2e.site.reports() if r.get("press") == 1], timeout=10,
+                       message="the page to see the press")
         time.sleep(1.5)
         self.assertFalse(maximised(window))
         self.assertEqual(window.geometry(), before)
-        double = lambda: subprocess.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"],
-                                        check=True)
+        def double():
+            # Presses closer than the double-click time to the last ones would count on from them.
+            time.sleep(1)
+            subprocess.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True)
         self.toggle_expecting(window, True, double)
         x, y = window.position()
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + 300), str(y + 60)], check=True)
