@@ -18,7 +18,7 @@ std::string channel_send_script(std::uint32_t callback, const ReplyPayload& mess
       return run_callback_script(callback, wrap(array_buffer_expression(*bytes)));
     }
   } else {
-    std::string json = json_text(std::get<nlohmann::json>(message));
+    std::string json = payload_json_text(message);
     if (json.size() <= kInlineJsonLimit) {
       return index ? run_callback_script(callback, wrap(json))
                    : inline_callback_script(callback, json);

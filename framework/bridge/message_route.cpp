@@ -109,7 +109,7 @@ std::string message_reply_script(const InvokeReply& reply, const MessageReplyTar
   if (!reply.ok) {
     return inline_callback_script(target.error, bytes != nullptr
                                                     ? byte_array_json(*bytes)
-                                                    : json_text(std::get<Json>(reply.payload)));
+                                                    : payload_json_text(reply.payload));
   }
   if (bytes != nullptr) {
     if (target.channel_allowed) {
@@ -117,7 +117,7 @@ std::string message_reply_script(const InvokeReply& reply, const MessageReplyTar
     }
     return inline_callback_script(target.callback, byte_array_json(*bytes));
   }
-  std::string json = json_text(std::get<Json>(reply.payload));
+  std::string json = payload_json_text(reply.payload);
   if (target.channel_allowed && !json.empty() && (json.front() == '{' || json.front() == '[')) {
     return channel_send_script(target.callback, reply.payload, store, std::nullopt, owner);
   }

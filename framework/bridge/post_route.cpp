@@ -153,7 +153,7 @@ platform::SchemeResponse post_reply_response(const InvokeReply& reply) {
       // A failure carries a JSON value; bytes there can only be written as numbers.
       response.body = bytes_of(byte_array_json(*bytes));
     } else {
-      response.body = bytes_of(json_text(std::get<nlohmann::json>(reply.payload)));
+      response.body = bytes_of(payload_json_text(reply.payload));
     }
   }
   return with_cors_headers(std::move(response));

@@ -14,6 +14,11 @@ std::string json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string payload_json_text(const ReplyPayload& payload) {
+  if (const auto* written = std::get_if<JsonText>(&payload)) return written->text;
+  return json_text(std::get<nlohmann::json>(payload));
+}
+
 std::string byte_array_json(std::span<const std::uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() * 4 + 2);

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/core/invoke.h"
+
 namespace tarnwell::bridge {
 
 // Objects and arrays longer than this are written as JSON.parse('...') rather than as literals.
@@ -23,6 +25,8 @@ inline constexpr std::size_t kInlineJsonLimit = 8191;
 // The JSON text of a value (ill-formed UTF-8 in strings is replaced, never thrown; a value nested
 // deeper than kMaxJsonNesting becomes the JSON string of the nesting text).
 std::string json_text(const nlohmann::json& value);
+// The JSON text of a payload that is not bytes.
+std::string payload_json_text(const ReplyPayload& payload);
 
 // "[1,2,3]": bytes as a JSON array of numbers.
 std::string byte_array_json(std::span<const std::uint8_t> bytes);

@@ -2,9 +2,9 @@
 
 #include "framework/commands/event/event_group.h"
 #include "framework/commands/image/image_group.h"
-#include "framework/commands/page_script_group.h"
 #include "framework/commands/path/path_group.h"
 #include "framework/commands/resources/resources_group.h"
+#include "framework/commands/window/window_group.h"
 #include "framework/page/page_scripts.h"
 #include "framework/platform/traits.h"
 
@@ -16,9 +16,7 @@ std::vector<std::unique_ptr<Plugin>> make_core_groups(CoreGroupOptions options) 
   groups.push_back(
       path::make_group({page::render_path_script(traits.path_separator, traits.path_delimiter)}));
   groups.push_back(event::make_event_group());
-  // Only the window group's page script exists so far: its commands answer "not found".
-  groups.push_back(
-      make_page_script_group("window", {page::render_drag_region_script(traits.os_name)}));
+  groups.push_back(window::make_group(page::render_drag_region_script(traits.os_name)));
   groups.push_back(app::make_group(std::move(options.bundle_type)));
   groups.push_back(resources::make_group());
   groups.push_back(image::make_group());

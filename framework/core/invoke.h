@@ -16,8 +16,14 @@ namespace tarnwell {
 // A call's arguments: JSON, or raw bytes when the page sent a byte body.
 using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
-// What a command answers: JSON, or raw bytes.
-using ReplyPayload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+// JSON already written out: for an answer whose object keys keep an order of their own (the JSON
+// value type sorts them).
+struct JsonText {
+  std::string text;
+};
+
+// What a command answers: JSON, raw bytes, or written JSON.
+using ReplyPayload = std::variant<nlohmann::json, std::vector<std::uint8_t>, JsonText>;
 
 // One answer, success or failure. Failures carry a JSON value (usually a text).
 struct InvokeReply {

@@ -124,6 +124,38 @@ struct WindowEvent {
 };
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
 
+// ---------------------------------------------------------------------------------------------
+// Window state and monitors, in physical pixels of the virtual screen
+
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const PhysicalPosition&) const = default;
+};
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const PhysicalSize&) const = default;
+};
+
+struct MonitorInfo {
+  std::optional<std::string> name;  // the device's model name, when the system knows one
+  PhysicalPosition position;        // top-left corner
+  PhysicalSize size;
+  // The part not covered by panels and task bars.
+  PhysicalPosition work_area_position;
+  PhysicalSize work_area_size;
+  double scale_factor = 1;
+  bool operator==(const MonitorInfo&) const = default;
+};
+
+// The screen point where the pointer is, in physical pixels.
+struct CursorPosition {
+  double x = 0;
+  double y = 0;
+};
+
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -137,6 +169,28 @@ class NativeWindow {
   virtual bool is_minimized() const = 0;
   virtual Status set_title(const std::string& title) = 0;
   virtual std::string title() const = 0;
+
+  // Window state (the window's own reading; "outer" includes the frame the window manager draws).
+  virtual double scale_factor() const = 0;
+  virtual PhysicalPosition inner_position() const = 0;
+  virtual PhysicalPosition outer_position() const = 0;
+  virtual PhysicalSize inner_size() const = 0;
+  virtual PhysicalSize outer_size() const = 0;
+  virtual bool is_fullscreen() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual bool is_focused() const = 0;
+  virtual bool is_decorated() const = 0;
+  virtual bool is_resizable() const = 0;
+  virtual bool is_maximizable() const = 0;
+  virtual bool is_minimizable() const = 0;
+  virtual bool is_closable() const = 0;
+  virtual bool is_enabled() const = 0;
+  virtual bool is_always_on_top() const = 0;
+  virtual bool is_dark_theme() const = 0;
+  // The monitor that holds most of the window; nothing while the window is not on screen.
+  virtual std::optional<MonitorInfo> current_monitor() const = 0;
+  virtual Status maximize() = 0;
+  virtual Status unmaximize() = 0;
 
   // Web view.
   virtual Status load_url(const std::string& url) = 0;
@@ -222,6 +276,11 @@ class Platform {
 
   // Tray icons; null when this backend has no notification area support.
   virtual TrayBackend* tray() { return nullptr; }
+
+  // Monitors, in the order the system enumerates them; none when the backend cannot tell.
+  virtual std::vector<MonitorInfo> monitors() const { return {}; }
+  // The pointer on the whole screen; nothing when the system cannot tell.
+  virtual std::optional<CursorPosition> cursor_position() const { return std::nullopt; }
 };
 
 }  // namespace tarnwell::platform

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,25 @@ struct FakeWindowRecord {
   bool destroyed = false;
   int focus_calls = 0;
   std::vector<std::string> calls;  // operations in order
+
+  // What the window state queries read.
+  double scale_factor = 1;
+  platform::PhysicalPosition inner_position;
+  platform::PhysicalPosition outer_position;
+  platform::PhysicalSize inner_size;
+  platform::PhysicalSize outer_size;
+  bool fullscreen = false;
+  bool maximized = false;
+  bool focused = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool enabled = true;
+  bool always_on_top = false;
+  bool dark_theme = false;
+  std::optional<platform::MonitorInfo> monitor;
 };
 
 class FakePlatform final : public platform::Platform {
@@ -48,6 +68,8 @@ class FakePlatform final : public platform::Platform {
     bool fail_window_creation = false;
     bool tray_supported = true;
     std::vector<std::shared_ptr<FakeTrayRecord>> trays;
+    std::vector<platform::MonitorInfo> monitors;
+    std::optional<platform::CursorPosition> cursor;
   };
 
   explicit FakePlatform(std::shared_ptr<State> state);
@@ -96,6 +118,10 @@ class FakePlatform final : public platform::Platform {
   }
 
   platform::TrayBackend* tray() override { return state_->tray_supported ? tray_.get() : nullptr; }
+  std::vector<platform::MonitorInfo> monitors() const override { return state_->monitors; }
+  std::optional<platform::CursorPosition> cursor_position() const override {
+    return state_->cursor;
+  }
 
  private:
   std::shared_ptr<State> state_;
@@ -198,6 +224,30 @@ class FakeNativeWindow final : public platform::NativeWindow {
     return op("set_title", [&] { record_->spec.title = title; });
   }
   std::string title() const override { return record_->spec.title; }
+
+  double scale_factor() const override { return record_->scale_factor; }
+  platform::PhysicalPosition inner_position() const override { return record_->inner_position; }
+  platform::PhysicalPosition outer_position() const override { return record_->outer_position; }
+  platform::PhysicalSize inner_size() const override { return record_->inner_size; }
+  platform::PhysicalSize outer_size() const override { return record_->outer_size; }
+  bool is_fullscreen() const override { return record_->fullscreen; }
+  bool is_maximized() const override { return record_->maximized; }
+  bool is_focused() const override { return record_->focused; }
+  bool is_decorated() const override { return record_->decorated; }
+  bool is_resizable() const override { return record_->resizable; }
+  bool is_maximizable() const override { return record_->maximizable; }
+  bool is_minimizable() const override { return record_->minimizable; }
+  bool is_closable() const override { return record_->closable; }
+  bool is_enabled() const override { return record_->enabled; }
+  bool is_always_on_top() const override { return record_->always_on_top; }
+  bool is_dark_theme() const override { return record_->dark_theme; }
+  std::optional<platform::MonitorInfo> current_monitor() const override { return record_->monitor; }
+  Status maximize() override {
+    return op("maximize", [&] { record_->maximized = true; });
+  }
+  Status unmaximize() override {
+    return op("unmaximize", [&] { record_->maximized = false; });
+  }
   Status load_url(const std::string& url) override {
     return op("load_url", [&] { record_->spec.start_url = url; });
   }
@@ -231,6 +281,10 @@ inline Result<std::unique_ptr<platform::NativeWindow>> FakePlatform::create_wind
   record->spec = spec;
   record->hooks = std::move(hooks);
   record->visible = spec.visible;
+  record->resizable = spec.resizable;
+  record->decorated = spec.decorations;
+  record->inner_size = {static_cast<std::uint32_t>(spec.width),
+                        static_cast<std::uint32_t>(spec.height)};
   state_->windows.push_back(record);
   state_->log.push_back("window " + spec.label);
   return std::unique_ptr<platform::NativeWindow>(new FakeNativeWindow(record));

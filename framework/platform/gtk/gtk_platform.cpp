@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/platform/gtk/gtk_monitors.h"
 #include "framework/platform/gtk/gtk_window.h"
 #include "framework/platform/gtk/main_loop.h"
 #include "framework/platform/gtk/tray_sni.h"
@@ -171,6 +172,9 @@ class GtkPlatform final : public Platform {
     if (!tray_) tray_ = create_sni_tray_backend();
     return tray_.get();
   }
+
+  std::vector<MonitorInfo> monitors() const override { return display_monitors(); }
+  std::optional<CursorPosition> cursor_position() const override { return pointer_position(); }
 
   [[noreturn]] void exit_process(int code) override { end_process(code); }
 

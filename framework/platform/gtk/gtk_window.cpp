@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "framework/platform/crash_reloads.h"
+#include "framework/platform/gtk/gtk_monitors.h"
 #include "framework/platform/gtk/main_loop.h"
 
 namespace tarnwell::platform::gtk {
@@ -365,6 +366,7 @@ class GtkWebViewWindow final : public NativeWindow {
     const char* t = window_ ? gtk_window_get_title(window_) : nullptr;
     return t ? t : "";
   }
+
   Status load_url(const std::string& url) override {
     if (!view_) return fail("web view destroyed");
     webkit_web_view_load_uri(view_, url.c_str());
@@ -390,7 +392,85 @@ class GtkWebViewWindow final : public NativeWindow {
                                         nullptr, nullptr, nullptr, on_evaluated, pending);
   }
 
+  // Window state, in physical pixels. A window that is gone, or not yet on screen, reads as
+  // zeros and false.
+  double scale_factor() const override { return scale(); }
+  PhysicalPosition inner_position() const override {
+    GdkWindow* gdk = gdk_window();
+    if (!gdk) return {};
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    return {x * scale(), y * scale()};
+  }
+  PhysicalPosition outer_position() const override {
+    const GdkRectangle frame = frame_extents();
+    return {frame.x * scale(), frame.y * scale()};
+  }
+  PhysicalSize inner_size() const override {
+    if (!window_) return {};
+    gint width = 0;
+    gint height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    return physical_size(width, height);
+  }
+  PhysicalSize outer_size() const override {
+    const GdkRectangle frame = frame_extents();
+    return physical_size(frame.width, frame.height);
+  }
+  bool is_fullscreen() const override { return has_state(GDK_WINDOW_STATE_FULLSCREEN); }
+  bool is_maximized() const override { return window_ && gtk_window_is_maximized(window_); }
+  bool is_focused() const override { return window_ && gtk_window_is_active(window_); }
+  bool is_decorated() const override { return window_ && gtk_window_get_decorated(window_); }
+  bool is_resizable() const override { return window_ && gtk_window_get_resizable(window_); }
+  // GTK lets the window manager maximise exactly the windows that may be resized, and has no
+  // switch for the minimise button.
+  bool is_maximizable() const override { return is_resizable(); }
+  bool is_minimizable() const override { return window_ != nullptr; }
+  bool is_closable() const override { return window_ && gtk_window_get_deletable(window_); }
+  bool is_enabled() const override {
+    return window_ && gtk_widget_get_sensitive(GTK_WIDGET(window_));
+  }
+  bool is_always_on_top() const override { return has_state(GDK_WINDOW_STATE_ABOVE); }
+  bool is_dark_theme() const override { return settings_ && is_dark_theme(settings_); }
+  std::optional<MonitorInfo> current_monitor() const override {
+    GdkWindow* gdk = gdk_window();
+    if (!gdk) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+    if (!monitor) return std::nullopt;
+    return monitor_info(monitor);
+  }
+  Status maximize() override {
+    if (!window_) return fail("window destroyed");
+    gtk_window_maximize(window_);
+    return {};
+  }
+  Status unmaximize() override {
+    if (!window_) return fail("window destroyed");
+    gtk_window_unmaximize(window_);
+    return {};
+  }
+
  private:
+  // Helpers of the window state queries.
+  GdkWindow* gdk_window() const {
+    return window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  }
+  bool has_state(GdkWindowState state) const {
+    GdkWindow* gdk = gdk_window();
+    return gdk && (gdk_window_get_state(gdk) & state) != 0;
+  }
+  // The whole window with the window manager's frame, on the root window.
+  GdkRectangle frame_extents() const {
+    GdkRectangle frame{};
+    if (GdkWindow* gdk = gdk_window()) gdk_window_get_frame_extents(gdk, &frame);
+    return frame;
+  }
+  PhysicalSize physical_size(gint width, gint height) const {
+    return {static_cast<std::uint32_t>(std::max(width, 0) * scale()),
+            static_cast<std::uint32_t>(std::max(height, 0) * scale())};
+  }
+
   void apply_size_limits(const WindowSpec& spec) {
     GdkGeometry geometry{};
     int mask = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,25 @@ class FakeWindow : public platform::NativeWindow {
   bool is_minimized() const override { return false; }
   Status set_title(const std::string&) override { return {}; }
   std::string title() const override { return {}; }
+  double scale_factor() const override { return 1; }
+  platform::PhysicalPosition inner_position() const override { return {}; }
+  platform::PhysicalPosition outer_position() const override { return {}; }
+  platform::PhysicalSize inner_size() const override { return {}; }
+  platform::PhysicalSize outer_size() const override { return {}; }
+  bool is_fullscreen() const override { return false; }
+  bool is_maximized() const override { return false; }
+  bool is_focused() const override { return false; }
+  bool is_decorated() const override { return true; }
+  bool is_resizable() const override { return true; }
+  bool is_maximizable() const override { return true; }
+  bool is_minimizable() const override { return true; }
+  bool is_closable() const override { return true; }
+  bool is_enabled() const override { return true; }
+  bool is_always_on_top() const override { return false; }
+  bool is_dark_theme() const override { return false; }
+  std::optional<platform::MonitorInfo> current_monitor() const override { return std::nullopt; }
+  Status maximize() override { return {}; }
+  Status unmaximize() override { return {}; }
   Status load_url(const std::string&) override { return {}; }
   std::string url() const override { return {}; }
   void evaluate_script(const std::string& script) override { scripts.push_back(script); }

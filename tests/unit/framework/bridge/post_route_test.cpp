@@ -244,6 +244,8 @@ TEST(PostReply, WritesEachReplyForm) {
        R"({"k":"v"})"},
       {"null success", InvokeReply::success(nlohmann::json(nullptr)), "ok", "application/json",
        "null"},
+      {"written json keeps its key order", InvokeReply::success(JsonText{R"({"z":1,"a":2})"}), "ok",
+       "application/json", R"({"z":1,"a":2})"},
       {"bytes success", InvokeReply::success(std::vector<std::uint8_t>{0, 255, 10}), "ok",
        "application/octet-stream", std::string("\0\xff\n", 3)},
       {"refusal", InvokeReply::failure("Command plugin:window|set_title not allowed by ACL"),

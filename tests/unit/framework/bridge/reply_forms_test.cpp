@@ -142,6 +142,8 @@ TEST(MessageReply, ChoosesBetweenInlineAndACallbackChannel) {
       {"string, channel allowed but not used", InvokeReply::success(nlohmann::json("s")), true,
        kRun + "1, \"s\")"},
       {"number", InvokeReply::success(nlohmann::json(3)), true, kRun + "1, 3)"},
+      {"written object in its own key order", InvokeReply::success(JsonText{R"({"z":1,"a":2})"}),
+       true, kRun + R"(1, {"z":1,"a":2}))"},
       {"bytes through a channel", InvokeReply::success(Bytes{1, 2, 3}), true,
        kRun + "1, new Uint8Array([1,2,3]).buffer)"},
       {"bytes inline as numbers", InvokeReply::success(Bytes{1, 2, 3}), false,
