@@ -1,12 +1,14 @@
-// Round trips of a trivial command through the page bridge in a real WebKitGTK web view. The page
-// (roundtrip_page.html) calls "plugin:bench|noop" in runs; this program stamps each call's arrival
-// on the native side (the page's clock is rounded to 1 ms) and, when the page asks for
-// "plugin:bench|stats", prints the run's calls per second and latency percentiles.
+// The page bridge's routes beside their web-view floors, in one process and one run, interleaved in
+// chunks. Two web views load roundtrip_page.html: one keeps the POST route, the other is moved to
+// the message route. For each round and figure this program asks each page in turn to run a chunk
+// of calls on one route (the bridge, or a floor that goes past it) and stamps every call's arrival
+// on the native side; the page's clock is too coarse for single round trips.
 //
-// In a sequential run the gap between two arrivals is one whole round trip (reply into the page,
-// the page's next call back out). In a concurrent run the page sends batches of calls at once; the
-// gap between the first arrivals of two batches is the time one batch took. The "raw" run is the
-// web view's own floor: a bare message out and a bare script back, with no bridge in between.
+// In a sequential chunk the gap between two arrivals is one whole round trip. In a chunk of
+// batches the page sends each batch at once and waits for all of it; the gap between the first
+// arrivals of two batches is the time one batch took.
+//
+// Output: one line "BENCH <json>" per chunk, then "BENCH {"end":true}"; run_bench.py reads them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,15 +20,113 @@
 #include "framework/bridge/http_text.h"
 #include "framework/bridge/page_bridge.h"
 #include "framework/bridge/post_route.h"
+#include "framework/bridge/reply_scripts.h"
 #include "framework/bridge/webview_link.h"
 #include "framework/core/text.h"
 #include "framework/platform/platform.h"
+#include "framework/platform/traits.h"
 #include "tests/support/key_check_admission.h"
 
 using namespace tarnwell;
 using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
 
 namespace {
+
+constexpr const char* kFloorScheme = "benchfloor";
+
+struct Step {
+  std::string view;    // "post" or "message": the page that runs it
+  std::string route;   // "bridge", "fetch", "message", "message-reply"
+  std::string figure;  // "seq", "flight100", ..., "events", "road"
+  int round = 0;
+  std::size_t argument = 0;  // bytes of JSON the page sends with each call
+  std::size_t reply = 0;     // bytes of JSON each call is answered with
+  int batch = 1;
+  int batches = 1;
+  int warm = 0;
+  int listeners = 0;
+  int count = 0;
+};
+
+struct Figure {
+  const char* name;
+  std::size_t argument;
+  std::size_t reply;
+  int batch;
+  int batches;
+  int warm;
+};
+
+constexpr Figure kFigures[] = {
+    {"seq", 0, 0, 1, 300, 30},        {"flight100", 0, 0, 100, 8, 1},
+    {"flight500", 0, 0, 500, 4, 1},   {"arg100k", 100000, 0, 1, 20, 2},
+    {"arg1m", 1000000, 0, 1, 6, 1},   {"reply100k", 0, 100000, 1, 20, 2},
+    {"reply1m", 0, 1000000, 1, 6, 1},
+};
+
+std::vector<std::string> routes_of(const std::string& view) {
+  if (view == "post") return {"bridge", "fetch"};
+  return {"bridge", "message", "message-reply"};
+}
+
+std::vector<Step> schedule(int rounds) {
+  std::vector<Step> steps;
+  for (int round = 0; round < rounds; ++round) {
+    for (const Figure& figure : kFigures) {
+      for (const std::string view : {"post", "message"}) {
+        std::vector<std::string> routes = routes_of(view);
+        // Alternate which route goes first, so neither always runs on a warmer page.
+        if (round % 2 == 1) std::reverse(routes.begin(), routes.end());
+        for (const std::string& route : routes) {
+          steps.push_back(Step{view, route, figure.name, round, figure.argument, figure.reply,
+                               figure.batch, figure.batches, figure.warm, 0, 0});
+        }
+      }
+    }
+    for (int listeners : {1, 100}) {
+      Step events{"post", "bridge", "events", round};
+      events.listeners = listeners;
+      events.count = 1000;
+      steps.push_back(events);
+    }
+    Step road{"post", "bridge", "road", round};
+    steps.push_back(road);
+  }
+  return steps;
+}
+
+// A JSON value of about `size` bytes, shaped like the page's (many small records).
+Json payload_of(std::size_t size) {
+  Json items = Json::array();
+  std::size_t length = 2;
+  for (int i = 0; length < size; ++i) {
+    Json item = {{"id", i},
+                 {"name", "item " + std::to_string(i)},
+                 {"value", i * 1.5},
+                 {"tags", {"a", "b"}},
+                 {"ok", true}};
+    length += item.dump().size() + 1;
+    items.push_back(std::move(item));
+  }
+  return Json{{"items", std::move(items)}};
+}
+
+struct Reply {
+  Json value;
+  std::string text;
+};
+
+const Reply& reply_of(std::size_t size) {
+  static std::map<std::size_t, Reply> cache;
+  auto found = cache.find(size);
+  if (found == cache.end()) {
+    Json value = size == 0 ? Json(nullptr) : payload_of(size);
+    std::string text = value.dump();
+    found = cache.emplace(size, Reply{std::move(value), std::move(text)}).first;
+  }
+  return found->second;
+}
 
 double percentile(std::vector<double> values, double share) {
   if (values.empty()) return 0;
@@ -35,31 +135,66 @@ double percentile(std::vector<double> values, double share) {
   return values[std::min(at, values.size() - 1)];
 }
 
-nlohmann::json run_stats(const std::vector<Clock::time_point>& arrivals, std::size_t batch) {
-  std::vector<double> gaps;
-  const std::size_t step = std::max<std::size_t>(batch, 1);
-  for (std::size_t i = step; i < arrivals.size(); i += step) {
-    gaps.push_back(
-        std::chrono::duration<double, std::micro>(arrivals[i] - arrivals[i - step]).count());
-  }
-  double seconds = 0;
-  if (arrivals.size() > 1) {
-    seconds = std::chrono::duration<double>(arrivals.back() - arrivals.front()).count();
-  }
-  return {
-      {"calls", arrivals.size()},
-      {"calls_per_second", seconds > 0 ? static_cast<double>(arrivals.size() - 1) / seconds : 0},
-      {"p50_us", percentile(gaps, 0.50)},
-      {"p99_us", percentile(gaps, 0.99)}};
+Json step_json(const Step& step, std::size_t id, const std::string& floor_url) {
+  return {{"id", id},
+          {"route", step.route},
+          {"figure", step.figure},
+          {"argument", step.argument},
+          {"batch", step.batch},
+          {"batches", step.batches},
+          {"warm", step.warm},
+          {"listeners", step.listeners},
+          {"count", step.count},
+          {"calls", 1000},
+          {"floor_url", floor_url}};
 }
+
+// What a finished chunk measured.
+Json chunk_result(const Step& step, const std::vector<Clock::time_point>& arrivals,
+                  const Json& page_result) {
+  Json out = {{"view", step.view},
+              {"route", step.route},
+              {"figure", step.figure},
+              {"round", step.round},
+              {"page", page_result}};
+  auto micros = [](Clock::duration span) {
+    return std::chrono::duration<double, std::micro>(span).count();
+  };
+  if (step.figure == "events" || step.figure == "road") {
+    out["listeners"] = step.listeners;
+    return out;
+  }
+  out["arrivals"] = arrivals.size();
+  if (step.batch == 1) {
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < arrivals.size(); ++i) {
+      gaps.push_back(micros(arrivals[i] - arrivals[i - 1]));
+    }
+    out["p50_us"] = percentile(gaps, 0.5);
+    out["p99_us"] = percentile(gaps, 0.99);
+    out["gaps_us"] = gaps;
+  } else {
+    const auto batch = static_cast<std::size_t>(step.batch);
+    const std::size_t last = static_cast<std::size_t>(step.batches - 1) * batch;
+    if (last < arrivals.size() && last > 0) {
+      out["calls_per_second"] =
+          static_cast<double>(last) / (micros(arrivals[last] - arrivals[0]) / 1e6);
+    }
+  }
+  return out;
+}
+
+void print_line(const Json& line) { std::cout << "BENCH " << line.dump() << std::endl; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bridge_roundtrip_bench URL\n");
+    std::fprintf(stderr, "usage: bridge_roundtrip_bench SITE_URL [ROUNDS]\n");
     return 2;
   }
+  const std::string site = argv[1];
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
   std::unique_ptr<platform::Platform> host = platform::create_host_platform();
   if (Status started = host->init(); !started) {
     std::fprintf(stderr, "init: %s\n", started.error().message.c_str());
@@ -69,72 +204,143 @@ int main(int argc, char** argv) {
   if (!key) return 1;
   bridge::PageBridge page_bridge(*host, *key);
   platform::Platform& loop = *host;
+  const std::string floor_url =
+      platform::custom_protocol_url(platform::host_traits(), kFloorScheme, "noop");
+
+  const std::vector<Step> steps = schedule(rounds);
+  std::size_t current = 0;
+  bool recording = false;
   std::vector<Clock::time_point> arrivals;
-  arrivals.reserve(100000);
+  arrivals.reserve(10000);
+  std::map<std::string, std::shared_ptr<bridge::WebViewLink>> links;
+  std::map<std::string, bool> ready;
+
+  auto stamp = [&] {
+    if (recording) arrivals.push_back(Clock::now());
+  };
+  auto reply_size = [&] { return current < steps.size() ? steps[current].reply : 0; };
+  auto run_step = [&] {
+    if (current >= steps.size()) {
+      print_line({{"end", true}});
+      loop.quit_loop(0);
+      return;
+    }
+    const Step& step = steps[current];
+    recording = false;
+    arrivals.clear();
+    links[step.view]->evaluate("window.__bench.run(" + step_json(step, current, floor_url).dump() +
+                               ")");
+  };
 
   page_bridge.set_admission(bridge::testing::key_check_admission(*key, [&](Invoke call) {
+    const Json* args = std::get_if<Json>(&call.body);
     if (call.command == "noop") {
-      arrivals.push_back(Clock::now());
-      call.respond(InvokeReply::success(nlohmann::json(nullptr)));
-    } else if (call.command == "stats") {
-      const auto& args = std::get<nlohmann::json>(call.body);
-      nlohmann::json stats = run_stats(arrivals, args.value("batch", std::size_t{1}));
-      stats["run"] = args.value("run", "");
-      std::cout << stats.dump() << std::endl;
+      stamp();
+      call.respond(InvokeReply::success(reply_of(reply_size()).value));
+    } else if (call.command == "version") {
+      call.respond(InvokeReply::success(Json("0.1.0")));
+    } else if (call.command == "mark") {
       arrivals.clear();
-      call.respond(InvokeReply::success(stats));
+      recording = true;
+      call.respond(InvokeReply::success(Json(nullptr)));
+    } else if (call.command == "done") {
+      recording = false;
+      print_line(
+          chunk_result(steps[current], arrivals, args ? args->value("result", Json()) : Json()));
+      call.respond(InvokeReply::success(Json(nullptr)));
+      ++current;
+      loop.post_to_main_thread(run_step);
+    } else if (call.command == "listen" && args) {
+      bridge::EventTarget any;
+      page_bridge.events().listen(page_bridge.webview(call.webview_label), args->value("event", ""),
+                                  any, args->value("handler", std::uint32_t{0}),
+                                  [respond = call.respond](Result<std::uint64_t> id) {
+                                    respond(id ? InvokeReply::success(Json(*id))
+                                               : InvokeReply::failure(id.error().message));
+                                  });
+    } else if (call.command == "emit" && args) {
+      const std::string event = args->value("event", "");
+      const int count = args->value("count", 0);
+      for (int i = 0; i < count; ++i) {
+        page_bridge.events().emit(event, Json{{"n", i}},
+                                  [](const bridge::EventTarget&) { return true; });
+      }
+      call.respond(InvokeReply::success(Json(nullptr)));
     } else if (call.command == "use_message_route") {
-      call.respond(InvokeReply::success(nlohmann::json(nullptr)));
-    } else if (call.command == "quit") {
-      call.respond(InvokeReply::success(nlohmann::json(nullptr)));
-      loop.quit_loop(0);
+      call.respond(InvokeReply::success(Json(nullptr)));
+    } else if (call.command == "ready") {
+      ready[args ? args->value("view", "") : ""] = true;
+      call.respond(InvokeReply::success(Json(nullptr)));
+      if (ready["post"] && ready["message"] && current == 0) loop.post_to_main_thread(run_step);
     } else {
       call.respond(InvokeReply::failure("Command " + call.command + " not found"));
     }
   }));
 
-  platform::WebViewHooks hooks;
-  std::shared_ptr<bridge::WebViewLink> link = page_bridge.attach("main", "main", hooks);
-  // A broken reply to this one command moves the page to the message route.
-  platform::SchemeHandler endpoint = hooks.schemes["ipc"];
-  hooks.schemes["ipc"] = [endpoint](platform::SchemeRequest request,
-                                    platform::SchemeResponder respond) {
-    if (request.method == "POST" &&
-        percent_decode(bridge::url_path(request.url)) == "/plugin:bench|use_message_route") {
-      platform::SchemeResponse broken;
-      broken.headers = {{"Content-Type", "application/json"}, {"Bridge-Reply-Status", "ok"}};
-      broken.body = {'{'};
-      respond(bridge::with_cors_headers(std::move(broken)));
-      return;
+  std::vector<std::unique_ptr<platform::NativeWindow>> windows;
+  for (const std::string view : {"post", "message"}) {
+    platform::WebViewHooks hooks;
+    std::shared_ptr<bridge::WebViewLink> link = page_bridge.attach(view, view, hooks);
+    links[view] = link;
+    // A broken reply to this one command moves the page to the message route.
+    platform::SchemeHandler endpoint = hooks.schemes["ipc"];
+    hooks.schemes["ipc"] = [endpoint](platform::SchemeRequest request,
+                                      platform::SchemeResponder respond) {
+      if (request.method == "POST" &&
+          percent_decode(bridge::url_path(request.url)) == "/plugin:bench|use_message_route") {
+        platform::SchemeResponse broken;
+        broken.headers = {{"Content-Type", "application/json"}, {"Bridge-Reply-Status", "ok"}};
+        broken.body = {'{'};
+        respond(bridge::with_cors_headers(std::move(broken)));
+        return;
+      }
+      endpoint(std::move(request), std::move(respond));
+    };
+    // The POST floor: a custom scheme answered at once with the bridge's reply headers.
+    hooks.schemes[kFloorScheme] = [&](platform::SchemeRequest request,
+                                      platform::SchemeResponder respond) {
+      platform::SchemeResponse response;
+      if (request.method == "OPTIONS") {
+        response.headers = {{"Access-Control-Allow-Headers", "*"}};
+      } else {
+        stamp();
+        const std::string& text = reply_of(reply_size()).text;
+        response.headers = {{"Bridge-Reply-Status", "ok"}, {"Content-Type", "application/json"}};
+        response.body.assign(text.begin(), text.end());
+      }
+      respond(bridge::with_cors_headers(std::move(response)));
+    };
+    // The message floor: a bare message answered by a bare evaluated script.
+    platform::MessageHandler messages = hooks.on_message;
+    hooks.on_message = [&, messages, link](platform::PageMessage message) {
+      if (!message.body.empty() && message.body.front() == 'F') {
+        stamp();
+        link->evaluate("window.__benchFloor(" + bridge::script_value(reply_of(reply_size()).text) +
+                       ")");
+        return;
+      }
+      if (!message.body.empty() && message.body.front() == 'R' && message.reply) {
+        stamp();
+        message.reply("1 " + reply_of(reply_size()).text);
+        return;
+      }
+      messages(std::move(message));
+    };
+    platform::WindowSpec spec;
+    spec.label = view;
+    spec.title = "Bridge bench " + view;
+    spec.start_url = site + "bench?view=" + view;
+    const char* home = std::getenv("HOME");
+    spec.profile_folder = std::filesystem::path(home ? home : "/tmp") / "bridge-bench-profile";
+    auto window = host->create_window(spec, std::move(hooks));
+    if (!window) {
+      std::fprintf(stderr, "window: %s\n", window.error().message.c_str());
+      return 1;
     }
-    endpoint(std::move(request), std::move(respond));
-  };
-
-  // The floor under the message route: a bare text message and a bare script back, without the
-  // bridge in between.
-  platform::MessageHandler messages = hooks.on_message;
-  hooks.on_message = [messages, link, &arrivals](platform::PageMessage message) {
-    if (message.body == "raw") {
-      arrivals.push_back(Clock::now());
-      link->evaluate("window.__rawReply()");
-      return;
-    }
-    messages(std::move(message));
-  };
-
-  platform::WindowSpec spec;
-  spec.label = "main";
-  spec.title = "Bridge bench";
-  spec.start_url = argv[1];
-  const char* home = std::getenv("HOME");
-  spec.profile_folder = std::filesystem::path(home ? home : "/tmp") / "bridge-bench-profile";
-  auto window = host->create_window(spec, std::move(hooks));
-  if (!window) {
-    std::fprintf(stderr, "window: %s\n", window.error().message.c_str());
-    return 1;
+    link->bind(window->get());
+    windows.push_back(std::move(*window));
   }
-  link->bind(window->get());
   const int code = host->run_loop();
-  link->release();
+  for (auto& [view, link] : links) link->release();
   return code;
 }

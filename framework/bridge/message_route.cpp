@@ -124,20 +124,53 @@ std::string message_reply_script(const InvokeReply& reply, const MessageReplyTar
   return inline_callback_script(target.callback, json);
 }
 
+std::optional<std::string> message_reply_value(const InvokeReply& reply,
+                                               const MessageReplyTarget& target) {
+  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
+  std::uint32_t id = target.callback;
+  std::string json;
+  if (!reply.ok) {
+    id = target.error;
+    json = bytes != nullptr ? byte_array_json(*bytes) : json_text(std::get<Json>(reply.payload));
+  } else if (bytes != nullptr) {
+    if (target.channel_allowed) return std::nullopt;
+    json = byte_array_json(*bytes);
+  } else {
+    json = json_text(std::get<Json>(reply.payload));
+    if (target.channel_allowed && !json.empty() && (json.front() == '{' || json.front() == '[')) {
+      return std::nullopt;
+    }
+  }
+  std::string value = std::to_string(id);
+  value.reserve(value.size() + 1 + json.size());
+  value += ' ';
+  value += json;
+  return value;
+}
+
 InvokeResponder make_message_responder(MessageReplyTarget target,
                                        std::shared_ptr<WebViewLink> webview,
-                                       std::shared_ptr<ParkedReplyStore> store) {
+                                       std::shared_ptr<ParkedReplyStore> store,
+                                       platform::MessageReply answer) {
   auto used = std::make_shared<std::atomic<bool>>(false);
-  return [target, webview = std::move(webview), store = std::move(store),
-          used](const InvokeReply& reply) {
+  return [target, webview = std::move(webview), store = std::move(store), used,
+          answer = std::move(answer)](const InvokeReply& reply) {
     if (used->exchange(true)) {
       return;
     }
     const std::optional<InvokeReply> too_deep = too_deep_reply_failure(reply);
+    const InvokeReply& sent = too_deep ? *too_deep : reply;
+    if (answer) {
+      if (std::optional<std::string> value = message_reply_value(sent, target)) {
+        webview->run_on_main_thread([webview, answer, value = std::move(*value)] {
+          if (webview->alive()) answer(value);
+        });
+        return;
+      }
+    }
     const std::uint64_t owner = webview->document();
-    evaluate_for_document(*webview,
-                          message_reply_script(too_deep ? *too_deep : reply, target, *store, owner),
-                          owner, *store);
+    evaluate_for_document(*webview, message_reply_script(sent, target, *store, owner), owner,
+                          *store);
   };
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "framework/bridge/parked_reply_store.h"
 #include "framework/core/invoke.h"
 #include "framework/core/result.h"
+#include "framework/platform/platform.h"
 
 namespace tarnwell::bridge {
 
@@ -45,9 +47,17 @@ struct MessageReplyTarget {
 std::string message_reply_script(const InvokeReply& reply, const MessageReplyTarget& target,
                                  ParkedReplyStore& store, std::uint64_t owner = 0);
 
-// A responder, usable once from any thread, that evaluates the reply script in `webview`.
+// The reply as the message channel's own answer, "<id> <JSON text>": the page's channel script
+// runs the callback `id` with the parsed value, as the inline callback script would. Nothing
+// when the reply travels through a callback channel, which takes a script.
+std::optional<std::string> message_reply_value(const InvokeReply& reply,
+                                               const MessageReplyTarget& target);
+
+// A responder, usable once from any thread, that evaluates the reply script in `webview`; given the
+// message's own `answer`, it sends an inline reply through that instead.
 InvokeResponder make_message_responder(MessageReplyTarget target,
                                        std::shared_ptr<WebViewLink> webview,
-                                       std::shared_ptr<ParkedReplyStore> store);
+                                       std::shared_ptr<ParkedReplyStore> store,
+                                       platform::MessageReply answer = {});
 
 }  // namespace tarnwell::bridge

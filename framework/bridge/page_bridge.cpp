@@ -148,8 +148,9 @@ std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
     call_request.call_key = std::move(call.call_key);
     call_request.webview = webview;
     call_request.custom_protocol_ipc_blocked = call.custom_protocol_ipc_blocked;
-    admit_call(shared, std::move(call_request),
-               make_message_responder(target, std::move(webview), parked));
+    admit_call(
+        shared, std::move(call_request),
+        make_message_responder(target, std::move(webview), parked, std::move(message.reply)));
   };
   return link;
 }

@@ -48,6 +48,14 @@ void WebViewLink::set_document_end_handler(std::function<void(std::uint64_t)> on
   on_document_end_ = std::move(on_document_end);
 }
 
+void WebViewLink::run_on_main_thread(std::function<void()> task) {
+  if (platform_.is_main_thread()) {
+    task();
+    return;
+  }
+  platform_.post_to_main_thread(std::move(task));
+}
+
 void WebViewLink::evaluate(std::string script) {
   if (platform_.is_main_thread()) {
     evaluate_now(script);

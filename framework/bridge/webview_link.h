@@ -42,6 +42,8 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   // Main thread: false once released, or once the lookup no longer finds the window.
   bool alive() const;
 
+  // Any thread: runs `task` on the main thread, at once when called there.
+  void run_on_main_thread(std::function<void()> task);
   // Any thread: evaluates `script` in the web view's current document on the main thread, at once
   // when called there. Dropped when the web view is gone or not yet bound.
   void evaluate(std::string script);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -252,9 +253,12 @@ class GtkWebViewWindow final : public NativeWindow {
       webkit_user_content_manager_add_script(content_, script);
       webkit_user_script_unref(script);
     }
-    std::string signal = std::string("script-message-received::") + kMessageHandlerName;
+    // Registered with a reply: a call's answer travels back as the message's own reply instead of
+    // a script compiled for each call.
+    std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
     g_signal_connect(content_, signal.c_str(), G_CALLBACK(on_script_message), this);
-    webkit_user_content_manager_register_script_message_handler(content_, kMessageHandlerName);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content_, kMessageHandlerName, nullptr);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", entry.context,
                                          "user-content-manager", content_, nullptr));
@@ -752,10 +756,9 @@ class GtkWebViewWindow final : public NativeWindow {
     }
     webkit_web_view_reload(view);
   }
-  static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                gpointer data) {
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<GtkWebViewWindow*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
     MainLoop::instance().trap([&] {
       if (!self->hooks_.on_message || !self->view_) return;
       if (!jsc_value_is_string(value)) return;  // calls are text; anything else is not one
@@ -764,8 +767,42 @@ class GtkWebViewWindow final : public NativeWindow {
       message.body = text ? text : "";
       g_free(text);
       message.page_url = self->view_state_.document_url();
+      message.reply = message_reply(reply, jsc_value_get_context(value));
       self->hooks_.on_message(std::move(message));
     });
+    return TRUE;
+  }
+
+  // The reply of one message as a MessageReply. Its last copy may go on any thread; the WebKit
+  // objects are released on the main thread.
+  static MessageReply message_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+    struct Held {
+      WebKitScriptMessageReply* reply;
+      JSCContext* context;
+      bool used = false;
+    };
+    auto release = [](Held* held) {
+      auto free_now = [held] {
+        webkit_script_message_reply_unref(held->reply);
+        g_object_unref(held->context);
+        delete held;
+      };
+      if (MainLoop::instance().is_main_thread() || !MainLoop::instance().post(free_now)) {
+        free_now();
+      }
+    };
+    std::shared_ptr<Held> held(
+        new Held{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))},
+        release);
+    return [held](const std::string& text) {
+      if (held->used) return;
+      held->used = true;
+      GBytes* bytes = g_bytes_new(text.data(), text.size());
+      JSCValue* value = jsc_value_new_string_from_bytes(held->context, bytes);
+      g_bytes_unref(bytes);
+      webkit_script_message_reply_return_value(held->reply, value);
+      g_object_unref(value);
+    };
   }
 
   WebViewHooks hooks_;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "framework/bridge/message_route.h"
 #include "framework/bridge/reply_scripts.h"
 
@@ -64,6 +68,39 @@ TEST(MessageCall, RefusesWhatIsNotACall) {
 
 TEST(MessageCall, JsonErrorScriptCarriesTheReadersMessageAsAString) {
   EXPECT_EQ(json_error_script("bad \"thing\""), R"(console.error("JSON error: bad \"thing\""))");
+}
+
+// The message's own reply carries what the inline callback script would: the same id and the same
+// JSON text; what goes through a callback channel is left to its script.
+TEST(MessageReplyValue, CarriesTheInlineReplysIdAndJson) {
+  const MessageReplyTarget inline_only{7, 9, false};
+  const MessageReplyTarget channel{7, 9, true};
+  const std::vector<std::uint8_t> bytes{1, 2, 255};
+  struct Case {
+    InvokeReply reply;
+    MessageReplyTarget target;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {InvokeReply::success(nlohmann::json{{"a", 1}}), inline_only, "7 {\"a\":1}"},
+      {InvokeReply::success(nlohmann::json("text")), channel, "7 \"text\""},
+      {InvokeReply::success(nlohmann::json{{"a", 1}}), channel, std::nullopt},
+      {InvokeReply::success(nlohmann::json::array()), channel, std::nullopt},
+      {InvokeReply::success(bytes), inline_only, "7 [1,2,255]"},
+      {InvokeReply::success(bytes), channel, std::nullopt},
+      {InvokeReply::failure(nlohmann::json("Command x not allowed by ACL")), channel,
+       "9 \"Command x not allowed by ACL\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(message_reply_value(c.reply, c.target), c.expected);
+  }
+}
+
+TEST(MessageReplyValue, LargeObjectsStayPlainJson) {
+  const nlohmann::json big{{"data", std::string(20000, '\'')}};
+  const auto value = message_reply_value(InvokeReply::success(big), {1, 2, false});
+  ASSERT_TRUE(value);
+  EXPECT_EQ(nlohmann::json::parse(value->substr(2)), big);
 }
 
 }  // namespace

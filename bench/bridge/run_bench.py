@@ -1,0 +1,153 @@
+"""The bridge bench, run inside the e2e harness (Xvfb, the fake tarnwell.io):
+
+    run_e2e.py -- python3 run_bench.py BENCH BARE_WINDOW PROGRAM [ROUNDS]
+
+BENCH is bridge_roundtrip_bench, BARE_WINDOW bridge_bare_window, PROGRAM the shipped program.
+Prints each route beside its floor (pooled percentiles, and the median over rounds of the ratio
+within each round's pair of chunks), the event rates, the shipped program's road beside the
+bench's, and the UI process's private dirty memory beside a bare WebKitGTK window's."""
+
+import json
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e", "harness"))
+import tarnwell_e2e as e2e  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FLOORS = {"post": ["fetch"], "message": ["message", "message-reply"]}
+
+
+def serve(path, name, content_type):
+    with open(os.path.join(HERE, name), encoding="utf-8") as source:
+        e2e.site.set_route(path, body=source.read(), headers={"Content-Type": content_type})
+
+
+def bench_lines(app, timeout):
+    def finished():
+        with open(app.stdout_path, encoding="utf-8") as out:
+            lines = [json.loads(line[6:]) for line in out if line.startswith("BENCH ")]
+        return lines if lines and lines[-1].get("end") else None
+    return e2e.wait_until(finished, timeout=timeout, interval=0.5, message="the bench's chunks")
+
+
+def pooled(chunks, key):
+    values = []
+    for chunk in chunks:
+        values.extend(chunk.get(key, []))
+    values.sort()
+    if not values:
+        return 0.0
+    return values[min(len(values) - 1, int(0.5 + (len(values) - 1) * 0.5))], \
+        values[min(len(values) - 1, int(0.5 + (len(values) - 1) * 0.99))]
+
+
+def private_dirty_kb(pid):
+    with open("/proc/%d/smaps_rollup" % pid, encoding="utf-8") as rollup:
+        for line in rollup:
+            if line.startswith("Private_Dirty:"):
+                return int(line.split()[1])
+    return 0
+
+
+def routes_report(lines):
+    chunks = [line for line in lines if "figure" in line and line["figure"] not in ("events", "road")]
+    figures = []
+    for chunk in chunks:
+        if chunk["figure"] not in figures:
+            figures.append(chunk["figure"])
+    for view in ("post", "message"):
+        print("\n%s route" % view)
+        for figure in figures:
+            mine = [c for c in chunks if c["view"] == view and c["figure"] == figure]
+            routes = [r for r in ["bridge"] + FLOORS[view] if any(c["route"] == r for c in mine)]
+            by_route = {r: [c for c in mine if c["route"] == r] for r in routes}
+            sequential = "gaps_us" in mine[0]
+            cells = []
+            for route in routes:
+                if sequential:
+                    p50, p99 = pooled(by_route[route], "gaps_us")
+                    cells.append("%s p50 %7.0f p99 %7.0f us" % (route, p50, p99))
+                else:
+                    rate = statistics.median(c.get("calls_per_second", 0) for c in by_route[route])
+                    cells.append("%s %7.0f calls/s" % (route, rate))
+            ratios = []
+            for floor in routes[1:]:
+                paired = []
+                for mine_chunk, floor_chunk in zip(by_route["bridge"], by_route[floor]):
+                    if sequential:
+                        paired.append(mine_chunk["p50_us"] / max(floor_chunk["p50_us"], 1e-9))
+                    else:
+                        paired.append(mine_chunk.get("calls_per_second", 0) /
+                                      max(floor_chunk.get("calls_per_second", 0), 1e-9))
+                ratios.append("%.2fx %s" % (statistics.median(paired), floor))
+            what = "p50 bridge/floor" if sequential else "rate bridge/floor"
+            print("  %-10s %s   %s: %s" % (figure, " | ".join(cells), what, ", ".join(ratios)))
+
+
+def events_report(lines):
+    print("\nevents, emit to page handler")
+    for listeners in (1, 100):
+        rates = [line["page"].get("events_per_second", 0) for line in lines
+                 if line.get("figure") == "events" and line.get("listeners") == listeners]
+        if rates:
+            print("  %3d listener(s): %8.0f events/s (%8.0f handler runs/s)" % (
+                listeners, statistics.median(rates), statistics.median(rates) * listeners))
+
+
+def road_results(lines):
+    return [line["page"] for line in lines if line.get("figure") == "road" and "sequential_us" in
+            line.get("page", {})]
+
+
+def main():
+    bench, bare, program = sys.argv[1:4]
+    rounds = sys.argv[4] if len(sys.argv) > 4 else "7"
+    serve("/bench", "roundtrip_page.html", "text/html")
+    serve("/road.js", "road.js", "text/javascript")
+    serve("/", "road_page.html", "text/html")
+
+    app = e2e.App([bench, e2e.site.url, rounds], name="bench")
+    lines = bench_lines(app, timeout=900)
+    app.stop()
+    routes_report(lines)
+    events_report(lines)
+
+    seen = len(e2e.site.reports())
+    shipped = e2e.App([program], name="shipped")
+    report = e2e.wait_until(lambda: [r for r in e2e.site.reports()[seen:] if r.get("done")],
+                            timeout=300, interval=0.5, message="the shipped road")[0]
+    time.sleep(2)
+    shipped_dirty = private_dirty_kb(shipped.pid)
+    shipped.stop()
+    if "error" in report:
+        raise SystemExit("the shipped road failed: " + report["error"])
+    bench_road = road_results(lines)
+    print("\nshipped road (plugin:app|version, page clock, median of rounds)")
+    for key, unit, slower in (("sequential_us", "us per call", lambda s, b: s / b),
+                              ("flight_calls_per_second", "calls/s, 100 in flight",
+                               lambda s, b: b / s)):
+        mine = statistics.median(r[key] for r in report["results"])
+        theirs = statistics.median(r[key] for r in bench_road)
+        print("  %-24s shipped %8.0f  bench %8.0f   shipped/bench cost %.2fx" % (
+            unit, mine, theirs, slower(mine, theirs)))
+
+    seen = len(e2e.site.reports())
+    window = e2e.App([bare, e2e.site.url], name="bare-window")
+    e2e.wait_until(lambda: [r for r in e2e.site.reports()[seen:] if r.get("bare")], timeout=60,
+                   message="the bare window's page")
+    time.sleep(2)
+    bare_dirty = private_dirty_kb(window.pid)
+    window.stop()
+    print("\nUI process private dirty (smaps_rollup), the same page")
+    print("  shipped %7d kB  bare window %7d kB  difference %+d kB" % (
+        shipped_dirty, bare_dirty, shipped_dirty - bare_dirty))
+    with open(os.path.join(e2e.artifacts_dir(), "bench.json"), "w") as out:
+        json.dump({"chunks": lines, "shipped_road": report, "shipped_dirty_kb": shipped_dirty,
+                   "bare_dirty_kb": bare_dirty}, out)
+
+
+if __name__ == "__main__":
+    main()
