@@ -17,6 +17,7 @@
 
 #include "framework/core/http_headers.h"
 #include "framework/core/result.h"
+#include "framework/platform/notifications.h"
 #include "framework/platform/tray.h"
 
 namespace tarnwell::platform {
@@ -222,6 +223,8 @@ class Platform {
 
   // Tray icons; null when this backend has no notification area support.
   virtual TrayBackend* tray() { return nullptr; }
+  // Desktop notifications; null when this backend has none. Any thread.
+  virtual NotificationBackend* notifications() { return nullptr; }
 };
 
 }  // namespace tarnwell::platform
