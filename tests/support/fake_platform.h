@@ -48,6 +48,8 @@ class FakePlatform final : public platform::Platform {
     bool fail_window_creation = false;
     bool tray_supported = true;
     std::vector<std::shared_ptr<FakeTrayRecord>> trays;
+    // What notifications() gives; none unless a test sets one.
+    platform::NotificationBackend* notifications = nullptr;
   };
 
   explicit FakePlatform(std::shared_ptr<State> state);
@@ -96,6 +98,7 @@ class FakePlatform final : public platform::Platform {
   }
 
   platform::TrayBackend* tray() override { return state_->tray_supported ? tray_.get() : nullptr; }
+  platform::NotificationBackend* notifications() override { return state_->notifications; }
 
  private:
   std::shared_ptr<State> state_;
