@@ -35,7 +35,8 @@ TEST(ToastXml, HiIsTheElevenLineDocument) {
       "                <visual>\n"
       "                    <binding template=\"ToastGeneric\">\n"
       "                        \n"
-      "                        <text id=\"1\">Hi</text><text id=\"2\"></text><text id=\"3\"></text>\n"
+      "                        <text id=\"1\">Hi</text><text id=\"2\"></text><text "
+      "id=\"3\"></text>\n"
       "                        \n"
       "                    </binding>\n"
       "                </visual>\n"
@@ -96,9 +97,8 @@ TEST(ToastXml, NinthLineIsTheAudioElementOfEverySound) {
     const std::string theme = stem == "Alarm" ? "alarm-clock-elapsed" : "phone-incoming-call";
     for (std::string suffix : {"", "2", "3", "4", "5", "6", "7", "8", "9", "10"}) {
       const std::string name = stem + suffix;
-      cases.push_back(
-          {name, "<audio src=\"ms-winsoundevent:Notification.Looping." + name + "\" />", theme,
-           false});
+      cases.push_back({name, "<audio src=\"ms-winsoundevent:Notification.Looping." + name + "\" />",
+                       theme, false});
     }
   }
   for (const Case& c : cases) {
@@ -129,14 +129,10 @@ TEST(ToastAppId, DevelopmentFoldersShowUnderPowerShell) {
     bool has_id;
   };
   const std::vector<Case> cases = {
-      {R"(C:\src\tarnwell\target\release)", false},
-      {R"(C:\src\tarnwell\target\debug)", false},
-      {R"(C:\src\tarnwell\Target\Release)", true},
-      {R"(C:\src\tarnwell\TARGET\DEBUG)", true},
-      {R"(C:\src\tarnwell\target\release\)", true},
-      {R"(C:\src\tarnwelltarget\release)", true},
-      {R"(C:\Program Files\Tarnwell)", true},
-      {"/src/tarnwell/target/release", true},
+      {R"(C:\src\tarnwell\target\release)", false}, {R"(C:\src\tarnwell\target\debug)", false},
+      {R"(C:\src\tarnwell\Target\Release)", true},  {R"(C:\src\tarnwell\TARGET\DEBUG)", true},
+      {R"(C:\src\tarnwell\target\release\)", true}, {R"(C:\src\tarnwelltarget\release)", true},
+      {R"(C:\Program Files\Tarnwell)", true},       {"/src/tarnwell/target/release", true},
   };
   for (const Case& c : cases) {
     const auto id = toast_app_id(c.folder, "io.tarnwell.app");
