@@ -17,6 +17,7 @@
 
 #include "framework/core/http_headers.h"
 #include "framework/core/result.h"
+#include "framework/platform/notifications.h"
 #include "framework/platform/tray.h"
 
 namespace tarnwell::platform {
@@ -288,6 +289,8 @@ class Platform {
   virtual std::vector<MonitorInfo> monitors() const { return {}; }
   // The pointer on the whole screen; nothing when the system cannot tell.
   virtual std::optional<CursorPosition> cursor_position() const { return std::nullopt; }
+  // Desktop notifications; null when this backend has none. Any thread.
+  virtual NotificationBackend* notifications() { return nullptr; }
 };
 
 }  // namespace tarnwell::platform

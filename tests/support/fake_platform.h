@@ -70,6 +70,8 @@ class FakePlatform final : public platform::Platform {
     std::vector<std::shared_ptr<FakeTrayRecord>> trays;
     std::vector<platform::MonitorInfo> monitors;
     std::optional<platform::CursorPosition> cursor;
+    // What notifications() gives; none unless a test sets one.
+    platform::NotificationBackend* notifications = nullptr;
   };
 
   explicit FakePlatform(std::shared_ptr<State> state);
@@ -122,6 +124,7 @@ class FakePlatform final : public platform::Platform {
   std::optional<platform::CursorPosition> cursor_position() const override {
     return state_->cursor;
   }
+  platform::NotificationBackend* notifications() override { return state_->notifications; }
 
  private:
   std::shared_ptr<State> state_;

@@ -1,5 +1,6 @@
 // The Linux backend of the platform layer: GTK 3 for the event loop and windows, WebKitGTK for
-// web views, GLib for known folders, posix_spawn for starting programs.
+// web views, GLib for known folders, libnotify for notifications, posix_spawn for starting
+// programs.
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -14,6 +15,7 @@
 #include "framework/platform/gtk/gtk_monitors.h"
 #include "framework/platform/gtk/gtk_window.h"
 #include "framework/platform/gtk/main_loop.h"
+#include "framework/platform/gtk/notifications_libnotify.h"
 #include "framework/platform/gtk/tray_sni.h"
 #include "framework/platform/os.h"
 #include "framework/platform/platform.h"
@@ -44,7 +46,8 @@ std::filesystem::path read_executable_path() {
 
 class GtkPlatform final : public Platform {
  public:
-  GtkPlatform() : executable_at_start_(read_executable_path()) {}
+  GtkPlatform()
+      : executable_at_start_(read_executable_path()), notifications_(create_libnotify_backend()) {}
 
   Status init() override {
     MainLoop::instance().set_main_thread();
@@ -175,12 +178,14 @@ class GtkPlatform final : public Platform {
 
   std::vector<MonitorInfo> monitors() const override { return display_monitors(); }
   std::optional<CursorPosition> cursor_position() const override { return pointer_position(); }
+  NotificationBackend* notifications() override { return notifications_.get(); }
 
   [[noreturn]] void exit_process(int code) override { end_process(code); }
 
  private:
   const std::filesystem::path executable_at_start_;
   std::unique_ptr<TrayBackend> tray_;
+  const std::unique_ptr<NotificationBackend> notifications_;
 };
 
 }  // namespace

@@ -291,6 +291,42 @@ def screenshot(name):
 
 
 # ---------------------------------------------------------------------------------------------
+# Desktop services that the tests play
+
+
+class LoggingHelper:
+    """A helper program of the desktop (a D-Bus service, say) in a process of its own that appends
+    one JSON object a line to a log: `command` + [log path]. Started at once; a test can stop it
+    and start another."""
+
+    def __init__(self, command, log_path):
+        self.command = list(command)
+        self.log_path = log_path
+        self.start()
+
+    def start(self):
+        """Starts the helper and waits until it has logged another {"event": "ready"}."""
+        ready_before = len(self.events("ready"))
+        self.process = subprocess.Popen(self.command + [self.log_path])
+        wait_until(lambda: len(self.events("ready")) > ready_before, timeout=20,
+                   message="the helper logging to %s to be ready" % self.log_path)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+
+    def entries(self):
+        if not os.path.exists(self.log_path):
+            return []
+        with open(self.log_path, encoding="utf-8") as source:
+            return [json.loads(line) for line in source if line.strip()]
+
+    def events(self, event):
+        return [entry for entry in self.entries() if entry["event"] == event]
+
+
+# ---------------------------------------------------------------------------------------------
 # The program under test
 
 

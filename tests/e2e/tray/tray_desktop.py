@@ -2,7 +2,6 @@
 own (sni_watcher.py), the tray host's view of a registered item over D-Bus, and what the X server
 shows of the program's windows and menus."""
 
-import json
 import os
 import re
 import subprocess
@@ -22,30 +21,12 @@ ITEM_PATH = "/StatusNotifierItem"
 MENU_INTERFACE = "com.canonical.dbusmenu"
 
 
-class Watcher:
+class Watcher(e2e.LoggingHelper):
     """sni_watcher.py in a process of its own, so a test can end it and start another."""
 
     def __init__(self, name):
-        self.log_path = os.path.join(e2e.run_dir(), name + ".watcher.jsonl")
-        self.start()
-
-    def start(self):
-        ready_before = len([e for e in self.entries() if e["event"] == "ready"])
-        self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "sni_watcher.py"), self.log_path])
-        e2e.wait_until(lambda: len([e for e in self.entries() if e["event"] == "ready"]) > ready_before,
-                       timeout=20, message="the watcher to own its name")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(10)
-
-    def entries(self):
-        if not os.path.exists(self.log_path):
-            return []
-        with open(self.log_path, encoding="utf-8") as source:
-            return [json.loads(line) for line in source if line.strip()]
+        super().__init__(["/usr/bin/python3", os.path.join(HERE, "sni_watcher.py")],
+                         os.path.join(e2e.run_dir(), name + ".watcher.jsonl"))
 
     def registrations(self, pid=None):
         return [e for e in self.entries()
