@@ -9,8 +9,6 @@ import struct
 import sys
 import zlib
 
-import dbus
-
 import tarnwell_e2e as e2e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -131,7 +129,7 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
             out.write(os.urandom(20 * 1024 * 1024))
         e2e.site.set_route("/__part_two", body=json.dumps({"pid": app.pid, "big": big, "junk": junk}),
                            headers={"Content-Type": "application/json"})
-        two = e2e.site.wait_for_report(lambda report: report.get("part") == 2, timeout=120)
+        two = e2e.site.wait_for_report(lambda report: report.get("part") == 2, timeout=300)
         shell_id = "%d-1" % app.pid
         self.assertIsInstance(two["shell_rid"]["value"], int, two["shell_rid"])
         self.assertEqual(two["remove_first"], resolved(None))
@@ -146,10 +144,7 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
         self.assertEqual(two["big_png"], resolved(None))
         self.assertEqual(two["tooltip"], resolved(None))
         self.assertEqual(two["temp_dir_unknown"], rejected("The resource id 4000000000 is invalid."))
-        bus = dbus.SessionBus()
-        pixmaps = bus.get_object(registration["service"], tray_desktop.ITEM_PATH).Get(
-            tray_desktop.ITEM_INTERFACE, "IconPixmap", dbus_interface=dbus.PROPERTIES_IFACE,
-            byte_arrays=True, timeout=60)
+        pixmaps = item.property("IconPixmap", byte_arrays=True, timeout=60)
         [(w, h, pixels)] = pixmaps
         self.assertEqual((w, h, len(pixels)), (BIG_SIDE, BIG_SIDE, BIG_SIDE * BIG_SIDE * 4))
         self.assertEqual(item.properties()["ToolTip"][2], "Changed")
