@@ -220,7 +220,7 @@ Result<json> set_flag_command(const CommandCall& c, std::string_view key) {
 }
 
 // Commands that only look the icon up on this system.
-Result<json> lookup_only(const CommandCall& c, Result<bool> argument_read) {
+Result<json> lookup_only(const CommandCall& c, const Result<bool>& argument_read) {
   if (!argument_read) return argument_read.error();
   Result<std::shared_ptr<TrayIcon>> icon = tray_icon(c);
   if (!icon) return icon.error();
