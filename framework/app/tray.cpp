@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 
 #include "framework/app/app.h"
 #include "framework/platform/os.h"
@@ -34,6 +35,65 @@ TrayIcon::~TrayIcon() {
   // and the icon goes with it.
   std::shared_ptr<platform::NativeTrayIcon> native(native_.release());
   (void)state->platform().post_to_main_thread([native]() mutable { native.reset(); });
+}
+
+Status TrayIcon::on_main(std::function<Status(platform::NativeTrayIcon&)> change) {
+  auto state = app_.lock();
+  if (!state) return fail("the application is gone");
+  auto run = [this, change = std::move(change)]() -> Status {
+    if (!native_) return fail("tray icon error: the icon is gone");
+    Status status = change(*native_);
+    if (!status) return fail("tray icon error: " + status.error().message);
+    return status;
+  };
+  if (state->platform().is_main_thread()) return run();
+  // The caller holds the icon, so it outlives the wait.
+  auto promise = std::make_shared<std::promise<Status>>();
+  auto future = promise->get_future();
+  if (!state->platform().post_to_main_thread([promise, run] { promise->set_value(run()); })) {
+    return fail("failed to run on the main thread: the event loop is gone");
+  }
+  return future.get();
+}
+
+Status TrayIcon::set_icon(std::optional<platform::TrayImage> image) {
+  return on_main([image = std::move(image)](platform::NativeTrayIcon& native) mutable {
+    return native.set_icon(std::move(image));
+  });
+}
+
+Status TrayIcon::set_menu(std::shared_ptr<Menu> menu) {
+  std::optional<platform::MenuSnapshot> snapshot;
+  if (menu) snapshot = menu->snapshot();
+  Status status =
+      on_main([snapshot = std::move(snapshot)](platform::NativeTrayIcon& native) mutable {
+        return native.set_menu(std::move(snapshot));
+      });
+  if (status) menu_ = std::move(menu);
+  return status;
+}
+
+Status TrayIcon::set_tooltip(std::optional<std::string> text) {
+  return on_main([text = std::move(text)](platform::NativeTrayIcon& native) mutable {
+    return native.set_tooltip(std::move(text));
+  });
+}
+
+Status TrayIcon::set_title(std::optional<std::string> text) {
+  return on_main([text = std::move(text)](platform::NativeTrayIcon& native) mutable {
+    return native.set_title(std::move(text));
+  });
+}
+
+Status TrayIcon::set_visible(bool visible) {
+  return on_main(
+      [visible](platform::NativeTrayIcon& native) { return native.set_visible(visible); });
+}
+
+Status TrayIcon::set_show_menu_on_left_click(bool on_left) {
+  return on_main([on_left](platform::NativeTrayIcon& native) {
+    return native.set_menu_on_left_click(on_left);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -71,6 +131,12 @@ TrayIconBuilder& TrayIconBuilder::on_menu_event(MenuEventListener listener) {
   return *this;
 }
 
+TrayIconBuilder& TrayIconBuilder::on_click(
+    std::function<void(const platform::TrayClick& click)> handler) {
+  on_click_ = std::move(handler);
+  return *this;
+}
+
 Result<std::shared_ptr<TrayIcon>> TrayIconBuilder::build(const AppHandle& app) {
   platform::TrayBackend* backend = app.platform().tray();
   if (!backend) return fail("tray icon error: this system has no notification area support");
@@ -88,14 +154,15 @@ Result<std::shared_ptr<TrayIcon>> TrayIconBuilder::build(const AppHandle& app) {
   spec.on_menu_item = [weak](const std::string& id) {
     if (auto state = weak.lock()) (void)post_menu_event(AppHandle(state), MenuEvent{id});
   };
+  spec.on_click = on_click_;
 
   auto native = backend->create_tray_icon(std::move(spec));
   if (!native) return fail("tray icon error: " + native.error().message);
 
   if (menu_listener_) add_menu_listener(app, menu_listener_);
   auto icon = std::make_shared<TrayIcon>(id_, std::move(native).value(), menu_, weak);
-  ResourceId rid = app.state().resources().add(icon);
-  app.state().trays().add(id_, rid);
+  icon->rid_ = app.state().resources().add(icon);
+  app.state().trays().add(id_, icon->rid_);
   return icon;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,12 +37,27 @@ class TrayIcon final : public Resource {
   ~TrayIcon() override;
 
   const std::string& id() const { return id_; }
+  // Its entry in the application's resource table.
+  ResourceId rid() const { return rid_; }
   const std::shared_ptr<Menu>& menu() const { return menu_; }
   // Whether a notification area holds the icon now (main thread).
   bool is_hosted() const { return native_ && native_->is_hosted(); }
 
+  // Changes to the icon run on the main thread: at once there, posted and awaited from others.
+  // A failure of the notification area is "tray icon error: " and its message.
+  Status set_icon(std::optional<platform::TrayImage> image);
+  Status set_menu(std::shared_ptr<Menu> menu);
+  Status set_tooltip(std::optional<std::string> text);
+  Status set_title(std::optional<std::string> text);
+  Status set_visible(bool visible);
+  Status set_show_menu_on_left_click(bool on_left);
+
  private:
+  friend class TrayIconBuilder;
+  Status on_main(std::function<Status(platform::NativeTrayIcon&)> change);
+
   std::string id_;
+  ResourceId rid_ = 0;
   std::unique_ptr<platform::NativeTrayIcon> native_;
   std::shared_ptr<Menu> menu_;  // kept alive as long as the icon shows it
   std::weak_ptr<AppState> app_;
@@ -62,6 +78,8 @@ class TrayIconBuilder {
   TrayIconBuilder& show_menu_on_left_click(bool on_left);
   // Registers `listener` as an application-wide menu listener when the icon is built.
   TrayIconBuilder& on_menu_event(MenuEventListener listener);
+  // Receives every click on the icon that the notification area reports (main thread).
+  TrayIconBuilder& on_click(std::function<void(const platform::TrayClick& click)> handler);
 
   // Adds the icon to the notification area and hands it to the application (main thread).
   Result<std::shared_ptr<TrayIcon>> build(const AppHandle& app);
@@ -74,6 +92,7 @@ class TrayIconBuilder {
   std::shared_ptr<Menu> menu_;
   bool menu_on_left_click_ = true;
   MenuEventListener menu_listener_;
+  std::function<void(const platform::TrayClick& click)> on_click_;
 };
 
 // Whether a notification area holds one of the application's tray icons, through which the user

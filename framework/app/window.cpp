@@ -67,6 +67,11 @@ Result<std::string> Window::url() {
       [](platform::NativeWindow& w) -> Result<std::string> { return w.url(); });
 }
 
+Result<platform::PhysicalRect> Window::webview_bounds() {
+  return on_main<Result<platform::PhysicalRect>>(
+      [](platform::NativeWindow& w) { return w.webview_bounds(); });
+}
+
 Status Window::eval(std::string script) {
   auto app = app_.lock();
   if (!app) return fail("the application is gone");

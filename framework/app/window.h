@@ -59,6 +59,8 @@ class Window : public std::enable_shared_from_this<Window> {
   Result<bool> is_minimized();
   Result<std::string> title();
   Result<std::string> url();
+  // The web view's allocation within the window, in physical pixels.
+  Result<platform::PhysicalRect> webview_bounds();
   Status load_url(std::string url);
   // Evaluates `script` in the web view's main frame; posted when called off the main thread.
   Status eval(std::string script);

@@ -2,6 +2,12 @@
 
 namespace tarnwell::commands {
 
+Result<ResourceTable*> calling_webview_resources(const CommandCall& call) {
+  auto window = call.app.get_webview_window(call.call.webview_label);
+  if (!window) return fail("webview not found");
+  return &window->webview_resources();
+}
+
 Status CommandGroup::initialize(AppHandle& app, const nlohmann::json* /*config*/) {
   app_ = app.weak_state();
   return {};

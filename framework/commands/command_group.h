@@ -24,6 +24,9 @@ struct CommandCall {
   const CommandArgs& args;
 };
 
+// The calling web view's resource table; "webview not found" once its window is gone.
+Result<ResourceTable*> calling_webview_resources(const CommandCall& call);
+
 using CommandHandler = std::function<Result<nlohmann::json>(const CommandCall& call)>;
 using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 

@@ -4,6 +4,8 @@
 #include "framework/commands/image/image_group.h"
 #include "framework/commands/path/path_group.h"
 #include "framework/commands/resources/resources_group.h"
+#include "framework/commands/tray/tray_group.h"
+#include "framework/commands/webview/webview_group.h"
 #include "framework/commands/window/window_group.h"
 #include "framework/page/page_scripts.h"
 #include "framework/platform/traits.h"
@@ -20,6 +22,8 @@ std::vector<std::unique_ptr<Plugin>> make_core_groups(CoreGroupOptions options) 
   groups.push_back(app::make_group(std::move(options.bundle_type)));
   groups.push_back(resources::make_group());
   groups.push_back(image::make_group());
+  groups.push_back(tray::make_group());
+  groups.push_back(webview::make_group());
   return groups;
 }
 

@@ -164,6 +164,16 @@ struct CursorPosition {
   double y = 0;
 };
 
+// A rectangle in physical pixels.
+struct PhysicalRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  bool operator==(const PhysicalRect&) const = default;
+};
+
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -211,6 +221,12 @@ class NativeWindow {
                                        const std::function<void(bool)>& done) {
     evaluate_script(script);
     done(true);
+  }
+
+  // Queries.
+  // The web view's allocation, relative to the window's client area.
+  virtual Result<PhysicalRect> webview_bounds() const {
+    return fail("this window cannot report its web view's bounds");
   }
 };
 

@@ -53,6 +53,7 @@ struct FakeWindowRecord {
   bool always_on_top = false;
   bool dark_theme = false;
   std::optional<platform::MonitorInfo> monitor;
+  platform::PhysicalRect webview_bounds{0, 0, 800, 600};
 };
 
 class FakePlatform final : public platform::Platform {
@@ -137,6 +138,9 @@ class FakeTrayIcon final : public platform::NativeTrayIcon {
       : record_(std::move(record)), state_(std::move(state)) {}
   ~FakeTrayIcon() override {
     record_->removed = true;
+    // What the handlers hold (page channels) goes with the icon, as in a real notification area.
+    record_->spec.on_click = nullptr;
+    record_->spec.on_menu_item = nullptr;
     state_->log.push_back("tray removed " + record_->spec.id);
     if (record_->on_removed) record_->on_removed();
   }
@@ -258,6 +262,9 @@ class FakeNativeWindow final : public platform::NativeWindow {
   void evaluate_script(const std::string& script) override {
     record_->calls.push_back("eval " + script);
   }
+
+  // Queries.
+  Result<platform::PhysicalRect> webview_bounds() const override { return record_->webview_bounds; }
 
   // Lets a test play the window manager.
   static bool request_close(FakeWindowRecord& record) {

@@ -10,15 +10,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The calling web view's resource table, or an error once its window is gone.
-Result<ResourceTable*> webview_table(const CommandCall& c) {
-  auto window = c.app.get_webview_window(c.call.webview_label);
-  if (!window) return fail("webview not found");
-  return &window->webview_resources();
-}
-
 Result<nlohmann::json> add_image(const CommandCall& c, Image image) {
-  Result<ResourceTable*> table = webview_table(c);
+  Result<ResourceTable*> table = calling_webview_resources(c);
   if (!table) return table.error();
   return nlohmann::json((*table)->add(std::make_shared<Image>(std::move(image))));
 }
@@ -32,7 +25,7 @@ Result<nlohmann::json> add_decoded(const CommandCall& c, std::span<const std::ui
 Result<std::shared_ptr<Image>> image_argument(const CommandCall& c) {
   Result<ResourceId> rid = c.args.required<ResourceId>("rid");
   if (!rid) return rid.error();
-  Result<ResourceTable*> table = webview_table(c);
+  Result<ResourceTable*> table = calling_webview_resources(c);
   if (!table) return table.error();
   std::shared_ptr<Image> image = (*table)->get<Image>(*rid);
   if (!image) return fail("The resource id " + std::to_string(*rid) + " is invalid.");

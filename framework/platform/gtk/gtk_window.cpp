@@ -455,6 +455,22 @@ class GtkWebViewWindow final : public NativeWindow {
     return {};
   }
 
+  // Queries.
+  Result<PhysicalRect> webview_bounds() const override {
+    if (!window_ || !view_) return fail("window destroyed");
+    GtkWidget* view = GTK_WIDGET(view_);
+    // Relative to the toplevel, whatever stands above the web view (a menu bar).
+    gint x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(view, GTK_WIDGET(window_), 0, 0, &x, &y)) x = y = 0;
+    const int factor = scale();
+    return PhysicalRect{
+        x * factor, y * factor,
+        static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_width(view))) *
+            static_cast<std::uint32_t>(factor),
+        static_cast<std::uint32_t>(std::max(0, gtk_widget_get_allocated_height(view))) *
+            static_cast<std::uint32_t>(factor)};
+  }
+
  private:
   // Helpers of the window state queries.
   GdkWindow* gdk_window() const {

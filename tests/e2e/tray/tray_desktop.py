@@ -44,15 +44,22 @@ class Watcher(e2e.LoggingHelper):
 
 
 class TrayItem:
-    """The host's view of one registered item."""
+    """The host's view of one registered item. Calls go to the item's bus name, not to the unique
+    name that owns it: the icons of one process share a connection and an object path."""
 
     def __init__(self, service):
         self.bus = dbus.SessionBus()
         self.service = service
 
+    def call_item(self, interface, method, signature, args, **options):
+        return self.bus.call_blocking(self.service, ITEM_PATH, interface, method, signature, args,
+                                      **options)
+
     def properties(self):
-        item = self.bus.get_object(self.service, ITEM_PATH)
-        return item.GetAll(ITEM_INTERFACE, dbus_interface=dbus.PROPERTIES_IFACE)
+        return self.call_item(dbus.PROPERTIES_IFACE, "GetAll", "s", [ITEM_INTERFACE])
+
+    def property(self, name, **options):
+        return self.call_item(dbus.PROPERTIES_IFACE, "Get", "ss", [ITEM_INTERFACE, name], **options)
 
     def menu_entries(self):
         """[(id, label, enabled)] of the menu's top level, in menu order."""
@@ -76,8 +83,7 @@ class TrayItem:
     def call(self, method, x, y):
         """A click as a host that does not show the menu itself reports it: Activate,
         SecondaryActivate or ContextMenu at the screen point (x, y)."""
-        item = self.bus.get_object(self.service, ITEM_PATH)
-        item.get_dbus_method(method, ITEM_INTERFACE)(dbus.Int32(x), dbus.Int32(y))
+        self.call_item(ITEM_INTERFACE, method, "ii", [x, y])
 
 
 def focused_window():

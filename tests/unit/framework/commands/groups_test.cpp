@@ -10,6 +10,7 @@
 #include "framework/app/app.h"
 #include "framework/app/image.h"
 #include "framework/commands/core_groups.h"
+#include "framework/commands/tray/tray_group.h"
 #include "plugins/updater/bundle_kind.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_context.h"
@@ -18,6 +19,7 @@ namespace tarnwell::commands {
 namespace {
 
 using testing::FakePlatform;
+using testing::FakeTrayRecord;
 
 // A 2 x 1 PNG: one red, one half-transparent blue pixel.
 const std::vector<std::uint8_t> kTwoPixelPng = {
@@ -42,6 +44,9 @@ class Groups : public ::testing::Test {
     builder.core_groups(make_core_groups({std::move(bundle_type)}));
     ApplicationContext context = testing::context_with_main_window();
     context.package_details = make_package_details("Tarnwell", *parse_semver("0.1.0"));
+    // An authority, however empty, connects the web views to the page bridge (page channels).
+    context.access_authority = std::make_shared<const acl::AccessAuthority>(
+        std::map<std::string, acl::PermissionManifest>{}, acl::ResolvedCapability{});
     Result<App> built = builder.build(std::move(context));
     ASSERT_TRUE(built.ok()) << built.error().message;
     app_.emplace(std::move(built).value());
@@ -270,6 +275,154 @@ TEST_F(Groups, PathRefusesUnreadableArguments) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(call("path", c.command, c.args), error(c.error)) << c.command;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tray and web view
+
+nlohmann::json tray_options(nlohmann::json options) {
+  return nlohmann::json{{"options", std::move(options)}, {"handler", "__CHANNEL__:7"}};
+}
+
+TEST_F(Groups, TrayNewBuildsAnIconInTheApplicationsTableWhoseClicksReachThePage) {
+  build();
+  auto item = std::make_shared<MenuItem>("hello", "Hello", true, std::nullopt);
+  ResourceId menu = window_->webview_resources().add(
+      std::make_shared<Menu>("page-menu", std::vector<std::shared_ptr<MenuItem>>{item}));
+  nlohmann::json reply =
+      call("tray", "new",
+           tray_options({{"id", "page"},
+                         {"tooltip", "Page icon"},
+                         {"menu", {menu, "Menu"}},
+                         {"icon", {{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}}},
+                         {"menuOnLeftClick", true},
+                         {"showMenuOnLeftClick", false}}));
+  ASSERT_TRUE(reply.is_array()) << reply;
+  EXPECT_EQ(reply[1], "page");
+  EXPECT_EQ(call("tray", "get_by_id", nlohmann::json{{"id", "page"}}), reply[0]);
+  ASSERT_EQ(platform_->trays.size(), 1u);
+  const platform::TrayIconSpec& spec = platform_->trays[0]->spec;
+  EXPECT_EQ(spec.tooltip, "Page icon");
+  ASSERT_TRUE(spec.icon.has_value());
+  EXPECT_EQ(spec.icon->rgba, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  ASSERT_TRUE(spec.menu.has_value());
+  EXPECT_EQ(spec.menu->entries.at(0).label, "Hello");
+  EXPECT_FALSE(spec.menu_on_left_click);  // showMenuOnLeftClick decides
+
+  spec.on_click(platform::TrayClick{platform::TrayMouseButton::Left, 30, 40});
+  const std::vector<std::string>& calls = platform_->windows.at(0)->calls;
+  ASSERT_FALSE(calls.empty());
+  EXPECT_NE(calls.back().find(R"("buttonState":"Up")"), std::string::npos) << calls.back();
+  EXPECT_NE(calls.back().find(R"("id":"page")"), std::string::npos) << calls.back();
+}
+
+TEST_F(Groups, TrayEventMessagesLeaveOutWhatTheNotificationAreaDoesNotReport) {
+  EXPECT_EQ(tray::tray_event_message("7-3", {platform::TrayMouseButton::Right, -5, 12}),
+            nlohmann::json::parse(R"({
+              "type": "Click", "id": "7-3", "position": {"x": -5, "y": 12},
+              "rect": {"position": {"Physical": {"x": -5, "y": 12}},
+                       "size": {"Physical": {"width": 0, "height": 0}}},
+              "button": "Right", "buttonState": "Up"})"));
+  EXPECT_EQ(tray::tray_event_message("a", {platform::TrayMouseButton::Middle, 0, 0})["button"],
+            "Middle");
+}
+
+TEST_F(Groups, TrayNewRefusesWhatIsNotAMenuAndAddsNoIcon) {
+  build();
+  auto item = std::make_shared<MenuItem>("x", "X", true, std::nullopt);
+  ResourceId item_rid = window_->webview_resources().add(item);
+  struct Case {
+    nlohmann::json options;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{{"menu", {item_rid, "MenuItem"}}}, "unexpected menu item kind"},
+      {{{"menu", {item_rid, "Menu"}}},
+       "The resource id " + std::to_string(item_rid) + " is invalid."},
+      {{{"menu", {424242, "Menu"}}}, "The resource id 424242 is invalid."},
+      {{{"menu", {item_rid, "Kettle"}}},
+       R"(invalid args `options` for command `new`: unknown item kind "Kettle")"},
+      {{{"icon", {1, 2, 3}}}, "failed to process image: "},
+      {{{"icon", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}}}},
+       "failed to process image: 3 bytes of RGBA data do not fill 1 x 1 pixels"},
+      {{{"icon", true}}, "invalid args `options` for command `new`: data matched no form"},
+      {{{"tooltip", 3}}, "invalid args `options` for command `new`: tooltip: "},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json reply = call("tray", "new", tray_options(c.options));
+    ASSERT_TRUE(reply.contains("error")) << c.options << " " << reply;
+    EXPECT_TRUE(reply["error"].get<std::string>().starts_with(c.error))
+        << c.options << ": " << reply["error"];
+  }
+  EXPECT_TRUE(platform_->trays.empty());
+  EXPECT_TRUE(app_->handle().state().trays().entries().empty());
+  EXPECT_EQ(call("tray", "new", nlohmann::json{{"options", nlohmann::json::object()}}),
+            error("invalid args `handler` for command `new`: command new missing required key "
+                  "handler"));
+}
+
+TEST_F(Groups, TrayRemoveByIdTakesTheIconOutOnceAndThenNamesTheId) {
+  build();
+  nlohmann::json made = call("tray", "new", tray_options({{"id", "gone"}}));
+  ASSERT_TRUE(made.is_array()) << made;
+  EXPECT_EQ(call("tray", "remove_by_id", nlohmann::json{{"id", "gone"}}), nullptr);
+  EXPECT_TRUE(platform_->trays.at(0)->removed);
+  EXPECT_EQ(call("tray", "remove_by_id", nlohmann::json{{"id", "gone"}}),
+            error("Can't find a tray associated with this id: gone"));
+  EXPECT_EQ(call("tray", "get_by_id", nlohmann::json{{"id", "gone"}}), nullptr);
+  EXPECT_EQ(call("tray", "set_tooltip", nlohmann::json{{"rid", made[0]}, {"tooltip", "x"}}),
+            error("The resource id " + made[0].dump() + " is invalid."));
+}
+
+TEST_F(Groups, TraySettersReachTheIconAndLookupOnlyCommandsCheckTheId) {
+  build();
+  nlohmann::json made = call("tray", "new", tray_options({{"tooltip", "a"}, {"title", "t"}}));
+  ASSERT_TRUE(made.is_array()) << made;
+  const nlohmann::json rid = made[0];
+  FakeTrayRecord& record = *platform_->trays.at(0);
+  EXPECT_EQ(call("tray", "set_tooltip", nlohmann::json{{"rid", rid}, {"tooltip", nullptr}}),
+            nullptr);
+  EXPECT_EQ(record.spec.tooltip, std::nullopt);
+  EXPECT_EQ(call("tray", "set_visible", nlohmann::json{{"rid", rid}, {"visible", false}}), nullptr);
+  EXPECT_FALSE(record.spec.visible);
+  EXPECT_EQ(
+      call("tray", "set_show_menu_on_left_click", nlohmann::json{{"rid", rid}, {"onLeft", false}}),
+      nullptr);
+  EXPECT_FALSE(record.spec.menu_on_left_click);
+  EXPECT_EQ(call("tray", "set_icon_with_as_template",
+                 nlohmann::json{{"rid", rid}, {"icon", kTwoPixelPng}, {"asTemplate", true}}),
+            nullptr);
+  ASSERT_TRUE(record.spec.icon.has_value());
+  EXPECT_EQ(record.spec.icon->width, 2u);
+  EXPECT_EQ(call("tray", "set_icon", nlohmann::json{{"rid", rid}, {"icon", nullptr}}), nullptr);
+  EXPECT_EQ(record.spec.icon, std::nullopt);
+
+  const std::vector<std::string> before = record.calls;
+  EXPECT_EQ(call("tray", "set_temp_dir_path", nlohmann::json{{"rid", rid}, {"path", "/tmp"}}),
+            nullptr);
+  EXPECT_EQ(
+      call("tray", "set_icon_as_template", nlohmann::json{{"rid", rid}, {"asTemplate", true}}),
+      nullptr);
+  EXPECT_EQ(record.calls, before);
+  EXPECT_EQ(call("tray", "set_temp_dir_path", nlohmann::json{{"rid", 99999}, {"path", nullptr}}),
+            error("The resource id 99999 is invalid."));
+}
+
+TEST_F(Groups, WebviewListsItsWebviewsAndReadsTheirBounds) {
+  build();
+  platform_->windows.at(0)->webview_bounds = {0, 24, 1600, 1176};
+  EXPECT_EQ(call("webview", "get_all_webviews"),
+            nlohmann::json::parse(R"([{"windowLabel": "main", "label": "main"}])"));
+  for (const nlohmann::json& args : {nlohmann::json::object(), nlohmann::json{{"label", ""}},
+                                     nlohmann::json{{"label", "main"}}}) {
+    EXPECT_EQ(call("webview", "webview_size", args),
+              nlohmann::json({{"width", 1600}, {"height", 1176}}));
+    EXPECT_EQ(call("webview", "webview_position", args), nlohmann::json({{"x", 0}, {"y", 24}}));
+  }
+  EXPECT_EQ(call("webview", "webview_size", nlohmann::json{{"label", "other"}}),
+            error("webview not found"));
+  EXPECT_EQ(call("webview", "internal_toggle_devtools"), nlohmann::json({{"unhandled", true}}));
+  EXPECT_EQ(call("webview", "print"), nlohmann::json({{"unhandled", true}}));
 }
 
 }  // namespace

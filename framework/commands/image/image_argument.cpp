@@ -1,0 +1,78 @@
+#include "framework/commands/image/image_argument.h"
+
+#include <optional>
+#include <span>
+
+#include "framework/commands/args.h"
+#include "framework/platform/os.h"
+
+namespace tarnwell::commands::image {
+
+namespace {
+
+constexpr const char* kNoForm =
+    "data matched no form of an image argument (a path, bytes, a resource id or "
+    "{rgba, width, height})";
+
+using Bytes = std::vector<std::uint8_t>;
+
+Result<Image> decoded(std::span<const std::uint8_t> bytes) {
+  Result<Image> image = Image::decode_png(bytes);
+  if (!image) return fail("failed to process image: " + image.error().message);
+  return image;
+}
+
+std::optional<ImagePixels> pixels_form(const nlohmann::json& value) {
+  if (!value.is_object() || value.size() != 3) return std::nullopt;
+  auto rgba = value.find("rgba");
+  auto width = value.find("width");
+  auto height = value.find("height");
+  if (rgba == value.end() || width == value.end() || height == value.end()) return std::nullopt;
+  Result<Bytes> bytes = detail::decode<Bytes>(*rgba);
+  Result<std::uint32_t> w = detail::decode<std::uint32_t>(*width);
+  Result<std::uint32_t> h = detail::decode<std::uint32_t>(*height);
+  if (!bytes || !w || !h || !rgba->is_array()) return std::nullopt;
+  return ImagePixels{std::move(bytes).value(), *w, *h};
+}
+
+}  // namespace
+
+Result<ImageArgument> parse_image_argument(const nlohmann::json& value) {
+  if (value.is_string()) return ImageArgument(ImagePath{value.get<std::string>()});
+  if (value.is_array()) {
+    Result<Bytes> bytes = detail::decode<Bytes>(value);
+    if (bytes) return ImageArgument(ImageFileBytes{std::move(bytes).value()});
+    return fail(kNoForm);
+  }
+  if (value.is_number()) {
+    Result<ResourceId> rid = detail::decode<ResourceId>(value);
+    if (rid) return ImageArgument(ImageResource{*rid});
+    return fail(kNoForm);
+  }
+  if (auto pixels = pixels_form(value)) return ImageArgument(std::move(*pixels));
+  return fail(kNoForm);
+}
+
+Result<Image> load_image(const ImageArgument& argument, const ResourceTable& table) {
+  if (const auto* path = std::get_if<ImagePath>(&argument)) {
+    Result<Bytes> contents = platform::read_whole_file(path->path);
+    if (!contents) return contents.error();
+    return decoded(*contents);
+  }
+  if (const auto* file = std::get_if<ImageFileBytes>(&argument)) return decoded(file->bytes);
+  if (const auto* resource = std::get_if<ImageResource>(&argument)) {
+    std::shared_ptr<Image> image = table.get<Image>(resource->rid);
+    if (!image) return fail("The resource id " + std::to_string(resource->rid) + " is invalid.");
+    return *image;
+  }
+  const auto& pixels = std::get<ImagePixels>(argument);
+  const std::uint64_t needed = std::uint64_t{pixels.width} * pixels.height * 4;
+  if (needed == 0 || pixels.rgba.size() != needed) {
+    return fail("failed to process image: " + std::to_string(pixels.rgba.size()) +
+                " bytes of RGBA data do not fill " + std::to_string(pixels.width) + " x " +
+                std::to_string(pixels.height) + " pixels");
+  }
+  return Image(pixels.rgba, pixels.width, pixels.height);
+}
+
+}  // namespace tarnwell::commands::image
