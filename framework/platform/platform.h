@@ -17,6 +17,7 @@
 
 #include "framework/core/http_headers.h"
 #include "framework/core/result.h"
+#include "framework/platform/desktop_opener.h"
 #include "framework/platform/tray.h"
 
 namespace tarnwell::platform {
@@ -222,6 +223,9 @@ class Platform {
 
   // Tray icons; null when this backend has no notification area support.
   virtual TrayBackend* tray() { return nullptr; }
+
+  // The desktop's default handlers and file manager; null when this backend has none.
+  virtual DesktopOpener* desktop_opener() { return nullptr; }
 };
 
 }  // namespace tarnwell::platform

@@ -1,5 +1,6 @@
 // The Linux backend of the platform layer: GTK 3 for the event loop and windows, WebKitGTK for
-// web views, GLib for known folders, posix_spawn for starting programs.
+// web views, GLib for known folders, posix_spawn for starting programs, GIO for opening things
+// with the desktop's handlers.
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/platform/gtk/gio_opener.h"
 #include "framework/platform/gtk/gtk_window.h"
 #include "framework/platform/gtk/main_loop.h"
 #include "framework/platform/gtk/tray_sni.h"
@@ -172,6 +174,8 @@ class GtkPlatform final : public Platform {
     return tray_.get();
   }
 
+  DesktopOpener* desktop_opener() override { return opener_.get(); }
+
   [[noreturn]] void exit_process(int code) override {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -182,6 +186,7 @@ class GtkPlatform final : public Platform {
  private:
   const std::filesystem::path executable_at_start_;
   std::unique_ptr<TrayBackend> tray_;
+  const std::unique_ptr<DesktopOpener> opener_ = create_gio_opener();
 };
 
 }  // namespace
