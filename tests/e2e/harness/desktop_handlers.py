@@ -71,5 +71,7 @@ class DesktopHandlers:
             return [json.loads(line) for line in source if line.strip()]
 
     def wait_for_calls(self, record, count, timeout=20.0):
-        return e2e.wait_until(lambda: (lambda c: c if len(c) >= count else None)(self.calls(record)),
-                              timeout, message="%d call(s) in %s" % (count, record))
+        def enough():
+            calls = self.calls(record)
+            return calls if len(calls) >= count else None
+        return e2e.wait_until(enough, timeout, message="%d call(s) in %s" % (count, record))

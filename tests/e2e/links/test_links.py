@@ -16,14 +16,6 @@ LONG = "https://tarnwell.io/" + "x" * (100 * 1024)
 RULE = r"^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+"
 
 
-def resolved(value):
-    return {"settled": "resolved", "value": value}
-
-
-def rejected(reason):
-    return {"settled": "rejected", "reason": reason}
-
-
 class LinksTest(e2e.TestCase):
     def test_links_and_open_reach_the_desktops_programs(self):
         handlers = DesktopHandlers(os.path.join(e2e.run_dir(), "desktop"))
@@ -42,22 +34,23 @@ class LinksTest(e2e.TestCase):
         self.assertNotIn("error", r)
 
         # The shell's open command from the page.
-        self.assertEqual(r["mail"], resolved(None))
+        self.assertEqual(r["mail"], e2e.resolved(None))
         self.assertEqual(handlers.wait_for_calls(mail, 1), [["mailto:someone@tarnwell.io"]])
-        self.assertEqual(r["firefox"], resolved(None))
-        self.assertEqual(r["chrome"], resolved(None))
-        self.assertEqual(r["long"], resolved(None))
+        self.assertEqual(r["firefox"], e2e.resolved(None))
+        self.assertEqual(r["chrome"], e2e.resolved(None))
+        self.assertEqual(r["long"], e2e.resolved(None))
         self.assertEqual(sorted(handlers.wait_for_calls(handlers.record_of("firefox"), 2)),
                          sorted([[QUOTED], [LONG]]))
         self.assertEqual(handlers.wait_for_calls(handlers.record_of("google-chrome"), 1),
                          [["https://tarnwell.io/chrome page"]])
-        self.assertEqual(r["hyphen"], rejected(
+        self.assertEqual(r["hyphen"], e2e.rejected(
             "invalid args `with` for command `open`: unknown program google-chrome"))
-        self.assertEqual(r["ftp"], rejected(
+        self.assertEqual(r["ftp"], e2e.rejected(
             "Scoped command argument at position 0 was found, but failed regex validation " + RULE))
-        self.assertEqual(r["no_path"], rejected(
+        self.assertEqual(r["no_path"], e2e.rejected(
             "invalid args `path` for command `open`: command open missing required key path"))
-        self.assertEqual(r["execute"], rejected("Command plugin:shell|execute not allowed by ACL"))
+        self.assertEqual(r["execute"],
+                         e2e.rejected("Command plugin:shell|execute not allowed by ACL"))
         self.assertEqual(handlers.calls(browser), [])
 
         def click(link, wait_for_report=True):
@@ -90,7 +83,8 @@ class LinksTest(e2e.TestCase):
 
     @staticmethod
     def landing_queries():
-        return [request["query"] for request in e2e.site.requests() if request["path"] == "/landing"]
+        return [request["query"] for request in e2e.site.requests()
+                if request["path"] == "/landing"]
 
 
 if __name__ == "__main__":
