@@ -1,10 +1,14 @@
 #include "framework/core/text.h"
 
+#include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "framework/core/panic.h"
 
 namespace tarnwell {
 namespace {
@@ -83,6 +87,39 @@ std::string percent_decode(std::string_view text) {
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+std::string unicode_lower(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
+                                                           &ucasemap_close);
+  if (U_FAILURE(status)) panic(std::string("ICU case map unavailable: ") + u_errorName(status));
+  const std::string source = repair_utf8(text);
+  // ICU counts in int32_t: longer texts go in pieces cut at code point boundaries.
+  constexpr std::size_t kPiece = std::size_t{1} << 24;
+  std::string out;
+  for (std::size_t at = 0; at < source.size();) {
+    std::size_t end = std::min(source.size(), at + kPiece);
+    while (end < source.size() && U8_IS_TRAIL(static_cast<std::uint8_t>(source[end]))) --end;
+    const auto length = static_cast<std::int32_t>(end - at);
+    std::string piece(static_cast<std::size_t>(length) + 8, '\0');
+    for (;;) {
+      status = U_ZERO_ERROR;
+      const std::int32_t written =
+          ucasemap_utf8ToLower(map.get(), piece.data(), static_cast<std::int32_t>(piece.size()),
+                               source.data() + at, length, &status);
+      if (status == U_BUFFER_OVERFLOW_ERROR) {
+        piece.resize(static_cast<std::size_t>(written));
+        continue;
+      }
+      if (U_FAILURE(status)) panic(std::string("ICU lower-casing failed: ") + u_errorName(status));
+      piece.resize(static_cast<std::size_t>(written));
+      break;
+    }
+    out += piece;
+    at = end;
+  }
+  return out;
 }
 
 }  // namespace tarnwell

@@ -1,6 +1,7 @@
 // The byte-level text rules every reader of outside text shares: UTF-8 checking, repair and
-// decoding, percent-decoding, hex digits and ASCII case. UTF-8 is read as RFC 3629 and the WHATWG
-// Encoding Standard read it: overlong forms, surrogates and values past U+10FFFF are ill-formed.
+// decoding, percent-decoding, hex digits, ASCII case and Unicode lower-casing. UTF-8 is read as RFC
+// 3629 and the WHATWG Encoding Standard read it: overlong forms, surrogates and values past
+// U+10FFFF are ill-formed.
 #pragma once
 
 #include <string>
@@ -45,5 +46,9 @@ constexpr char ascii_lower(char c) {
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// `text` lower-cased by Unicode's full, locale-independent mapping ("\u212A" gives "k", "\u0130"
+// gives "i\u0307"); ill-formed UTF-8 is repaired first.
+std::string unicode_lower(std::string_view text);
 
 }  // namespace tarnwell

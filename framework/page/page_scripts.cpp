@@ -17,6 +17,7 @@ TARNWELL_EMBEDDED_TEXT(page_event_initialisation_js)
 TARNWELL_EMBEDDED_TEXT(page_path_js)
 TARNWELL_EMBEDDED_TEXT(page_event_internals_js)
 TARNWELL_EMBEDDED_TEXT(page_drag_region_js)
+TARNWELL_EMBEDDED_TEXT(page_link_opening_js)
 
 namespace tarnwell::page {
 namespace {
@@ -107,6 +108,8 @@ std::string render_drag_region_script(std::string_view os_name) {
   return replace_all(std::string(embedded::page_drag_region_js), "__TEMPLATE_os_name__",
                      string_literal(os_name));
 }
+
+std::string_view link_opening_script() { return embedded::page_link_opening_js; }
 
 std::string render_listen_script(std::string_view event, std::uint64_t event_id,
                                  std::string_view target_json, std::uint32_t handler_id) {

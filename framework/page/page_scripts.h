@@ -47,6 +47,9 @@ std::string_view event_internals_script();
 // window: the drag regions, with the operating system's name.
 std::string render_drag_region_script(std::string_view os_name);
 
+// The page script of the shell plugin: the link opening script.
+std::string_view link_opening_script();
+
 // Window properties of the page-side listener table and of the delivery function.
 inline constexpr std::string_view kListenerTableProperty =
     "__internal_unstable_listeners_object_id__";

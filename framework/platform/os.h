@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,11 @@ int process_id();
 // 0, or the error number when the thread could not be started (then `body` never runs).
 int run_on_thread_with_stack(std::size_t stack_bytes, const char* name,
                              const std::function<void()>& body);
+
+// Starts `program`, looked up on PATH as a shell would, with `arguments` (each one argument, as
+// given) and this process's environment; does not wait for it, and takes its exit status when it
+// ends so that no zombie stays behind. 0, or the error number when it could not be started.
+int start_program(const std::string& program, const std::vector<std::string>& arguments);
 
 // Creates the folder `folder` readable by its owner alone. 0, or the error number (EEXIST when
 // anything of that name is there: an existing folder is never reused).

@@ -17,6 +17,7 @@
 
 #include "framework/core/http_headers.h"
 #include "framework/core/result.h"
+#include "framework/platform/desktop_opener.h"
 #include "framework/platform/notifications.h"
 #include "framework/platform/tray.h"
 
@@ -307,6 +308,8 @@ class Platform {
   virtual std::optional<CursorPosition> cursor_position() const { return std::nullopt; }
   // Desktop notifications; null when this backend has none. Any thread.
   virtual NotificationBackend* notifications() { return nullptr; }
+  // The desktop's default handlers and file manager; null when this backend has none.
+  virtual DesktopOpener* desktop_opener() { return nullptr; }
 };
 
 }  // namespace tarnwell::platform

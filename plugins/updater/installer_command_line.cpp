@@ -3,33 +3,14 @@
 #include <cstddef>
 
 #include "framework/core/text.h"
+#include "framework/core/windows_command_line.h"
 
 namespace tarnwell::updater {
 
 std::string escape_nsis_argument(std::string_view argument) {
   const std::string text = repair_utf8(argument);
   const bool quote = text.empty() || text.find_first_of("\t /") != std::string::npos;
-  std::string out;
-  out.reserve(text.size() + 2);
-  if (quote) out += '"';
-  std::size_t backslashes = 0;
-  for (const char c : text) {
-    if (c == '\\') {
-      ++backslashes;
-    } else {
-      // Backslashes are literal unless a quote follows; then each one needs its own escape, and the
-      // quote one more.
-      if (c == '"') out.append(backslashes + 1, '\\');
-      backslashes = 0;
-    }
-    out += c;
-  }
-  if (quote) {
-    // Trailing backslashes would escape the closing quote.
-    out.append(backslashes, '\\');
-    out += '"';
-  }
-  return out;
+  return windows_command_line_argument(text, quote);
 }
 
 std::string escape_msi_argument(std::string_view argument) {

@@ -1,6 +1,6 @@
 // The Linux backend of the platform layer: GTK 3 for the event loop and windows, WebKitGTK for
 // web views, GLib for known folders, libnotify for notifications, posix_spawn for starting
-// programs.
+// programs, GIO for opening things with the desktop's handlers.
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "framework/platform/gtk/gio_opener.h"
 #include "framework/platform/gtk/gtk_monitors.h"
 #include "framework/platform/gtk/gtk_window.h"
 #include "framework/platform/gtk/main_loop.h"
@@ -178,6 +179,7 @@ class GtkPlatform final : public Platform {
 
   std::vector<MonitorInfo> monitors() const override { return display_monitors(); }
   std::optional<CursorPosition> cursor_position() const override { return pointer_position(); }
+  DesktopOpener* desktop_opener() override { return opener_.get(); }
   NotificationBackend* notifications() override { return notifications_.get(); }
 
   [[noreturn]] void exit_process(int code) override { end_process(code); }
@@ -186,6 +188,7 @@ class GtkPlatform final : public Platform {
   const std::filesystem::path executable_at_start_;
   std::unique_ptr<TrayBackend> tray_;
   const std::unique_ptr<NotificationBackend> notifications_;
+  const std::unique_ptr<DesktopOpener> opener_ = create_gio_opener();
 };
 
 }  // namespace

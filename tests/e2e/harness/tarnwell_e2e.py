@@ -78,6 +78,16 @@ def _output(command, check=True):
     return result.stdout
 
 
+def resolved(value):
+    """How a page reports a call whose promise resolved with `value`."""
+    return {"settled": "resolved", "value": value}
+
+
+def rejected(reason):
+    """How a page reports a call whose promise was rejected with `reason`."""
+    return {"settled": "rejected", "reason": reason}
+
+
 # ---------------------------------------------------------------------------------------------
 # The fake site
 

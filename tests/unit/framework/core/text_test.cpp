@@ -139,5 +139,23 @@ TEST(AsciiCase, FoldsOnlyTheAsciiLetters) {
   EXPECT_EQ(ascii_lower('['), '[');
 }
 
+TEST(UnicodeLower, UsesTheFullLocaleIndependentMapping) {
+  struct Row {
+    std::string_view text, lower;
+  };
+  const Row rows[] = {
+      {"FireFox", "firefox"},
+      {"Google Chrome", "google chrome"},
+      {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},  // "ÉTÉ"
+      {"\xE2\x84\xAA", "k"},                       // Kelvin sign
+      {"\xC4\xB0", "i\xCC\x87"},                   // "İ" grows to two code points
+      {"\xCE\x9F\xCE\xA3", "\xCE\xBF\xCF\x82"},    // "ΟΣ": a final sigma
+      {"\xEF\xBC\xA1", "\xEF\xBD\x81"},            // full-width "A" stays full-width
+      {"A\xFF", "a\xEF\xBF\xBD"},                  // ill-formed bytes are repaired
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(unicode_lower(row.text), row.lower) << row.text;
+}
+
 }  // namespace
 }  // namespace tarnwell
