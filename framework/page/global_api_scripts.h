@@ -20,7 +20,4 @@ using GlobalApiScripts = std::array<GlobalApiScript, 6>;
 
 const GlobalApiScripts& global_api_scripts();
 
-// The global API object's property on window.
-inline constexpr std::string_view kGlobalApiObject = "__TARNWELL__";
-
 }  // namespace tarnwell::page
