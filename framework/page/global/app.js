@@ -12,29 +12,19 @@ const app = namespace({
   get BundleType() {
     return BundleType
   },
+  ...commandMembers({
+    fetchDataStoreIdentifiers: 'plugin:app|fetch_data_store_identifiers',
+    getBundleType: 'plugin:app|bundle_type',
+    getIdentifier: 'plugin:app|identifier',
+    getName: 'plugin:app|name',
+    getToolkitVersion: 'plugin:app|toolkit_version',
+    getVersion: 'plugin:app|version',
+    hide: 'plugin:app|app_hide',
+    show: 'plugin:app|app_show',
+    supportsMultipleWindows: 'plugin:app|supports_multiple_windows'
+  }),
   async defaultWindowIcon() {
     return invoke('plugin:app|default_window_icon').then((rid) => (rid ? new Image(rid) : null))
-  },
-  async fetchDataStoreIdentifiers() {
-    return invoke('plugin:app|fetch_data_store_identifiers')
-  },
-  async getBundleType() {
-    return invoke('plugin:app|bundle_type')
-  },
-  async getIdentifier() {
-    return invoke('plugin:app|identifier')
-  },
-  async getName() {
-    return invoke('plugin:app|name')
-  },
-  async getToolkitVersion() {
-    return invoke('plugin:app|toolkit_version')
-  },
-  async getVersion() {
-    return invoke('plugin:app|version')
-  },
-  async hide() {
-    return invoke('plugin:app|app_hide')
   },
   async onBackButtonPress(handler) {
     return addPluginListener('app', 'back-button', handler)
@@ -47,11 +37,5 @@ const app = namespace({
   },
   async setTheme(theme) {
     return invoke('plugin:app|set_app_theme', { theme })
-  },
-  async show() {
-    return invoke('plugin:app|app_show')
-  },
-  async supportsMultipleWindows() {
-    return invoke('plugin:app|supports_multiple_windows')
   }
 })

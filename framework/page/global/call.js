@@ -7,3 +7,16 @@ function invoke(cmd, args = {}, options) {
 function namespace(members) {
   return Object.freeze(Object.setPrototypeOf(members, null))
 }
+
+// Members that each call one command without arguments, from member name to command key.
+function commandMembers(keys) {
+  const members = {}
+  for (const [name, key] of Object.entries(keys)) {
+    members[name] = {
+      async [name]() {
+        return invoke(key)
+      }
+    }[name]
+  }
+  return members
+}

@@ -225,18 +225,6 @@ const containerMembers = {
   }
 }
 
-function mixIn(target, ...sources) {
-  for (const source of sources) {
-    for (const name of Object.keys(source)) {
-      Object.defineProperty(target.prototype, name, {
-        value: source[name],
-        writable: true,
-        configurable: true
-      })
-    }
-  }
-}
-
 class MenuItem extends MenuItemBase {
   static async new(options) {
     return newMenuObject('MenuItem', options).then(([rid, id]) => new MenuItem(rid, id))
@@ -246,7 +234,7 @@ class MenuItem extends MenuItemBase {
     super(rid, id, 'MenuItem')
   }
 }
-mixIn(MenuItem, textMembers, enabledMembers, acceleratorMembers)
+defineMethods(MenuItem, textMembers, enabledMembers, acceleratorMembers)
 
 class CheckMenuItem extends MenuItemBase {
   static async new(options) {
@@ -265,7 +253,7 @@ class CheckMenuItem extends MenuItemBase {
     return invoke('plugin:menu|set_checked', { rid: this.rid, checked })
   }
 }
-mixIn(CheckMenuItem, textMembers, enabledMembers, acceleratorMembers)
+defineMethods(CheckMenuItem, textMembers, enabledMembers, acceleratorMembers)
 
 class IconMenuItem extends MenuItemBase {
   static async new(options) {
@@ -276,7 +264,7 @@ class IconMenuItem extends MenuItemBase {
     super(rid, id, 'Icon')
   }
 }
-mixIn(IconMenuItem, textMembers, enabledMembers, acceleratorMembers, iconMembers)
+defineMethods(IconMenuItem, textMembers, enabledMembers, acceleratorMembers, iconMembers)
 
 class PredefinedMenuItem extends MenuItemBase {
   static async new(options) {
@@ -289,7 +277,7 @@ class PredefinedMenuItem extends MenuItemBase {
     super(rid, id, 'Predefined')
   }
 }
-mixIn(PredefinedMenuItem, textMembers)
+defineMethods(PredefinedMenuItem, textMembers)
 
 class Submenu extends MenuItemBase {
   static async new(options) {
@@ -308,7 +296,7 @@ class Submenu extends MenuItemBase {
     return invoke('plugin:menu|set_as_help_menu_for_nsapp', { rid: this.rid })
   }
 }
-mixIn(Submenu, textMembers, enabledMembers, iconMembers, containerMembers)
+defineMethods(Submenu, textMembers, enabledMembers, iconMembers, containerMembers)
 
 class Menu extends MenuItemBase {
   static async new(options) {
@@ -336,7 +324,7 @@ class Menu extends MenuItemBase {
     }).then((menu) => (menu ? new Menu(menu[0], menu[1]) : null))
   }
 }
-mixIn(Menu, containerMembers)
+defineMethods(Menu, containerMembers)
 
 const ITEM_CLASSES = {
   Menu,

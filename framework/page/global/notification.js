@@ -73,17 +73,16 @@ const notification = namespace({
     return Visibility
   },
   Schedule,
-  async active() {
-    return invoke('plugin:notification|get_active')
-  },
+  ...commandMembers({
+    active: 'plugin:notification|get_active',
+    cancelAll: 'plugin:notification|cancel',
+    // Not the snake-case key of the others, so admission refuses it.
+    channels: 'plugin:notification|listChannels',
+    pending: 'plugin:notification|get_pending',
+    removeAllActive: 'plugin:notification|remove_active'
+  }),
   async cancel(notifications) {
     return invoke('plugin:notification|cancel', { notifications })
-  },
-  async cancelAll() {
-    return invoke('plugin:notification|cancel')
-  },
-  async channels() {
-    return invoke('plugin:notification|listChannels')
   },
   async createChannel(channel) {
     return invoke('plugin:notification|create_channel', { ...channel })
@@ -100,17 +99,11 @@ const notification = namespace({
   async onNotificationReceived(cb) {
     return addNotificationListener('notification', cb)
   },
-  async pending() {
-    return invoke('plugin:notification|get_pending')
-  },
   async registerActionTypes(types) {
     return invoke('plugin:notification|register_action_types', { types })
   },
   async removeActive(notifications) {
     return invoke('plugin:notification|remove_active', { notifications })
-  },
-  async removeAllActive() {
-    return invoke('plugin:notification|remove_active')
   },
   async removeChannel(id) {
     return invoke('plugin:notification|delete_channel', { id })

@@ -31,38 +31,6 @@ class Webview {
     return { kind: 'Webview', label: this.label }
   }
 
-  async listen(event, handler) {
-    if (isPageOnly(event)) {
-      return addLocalListener(this, event, handler)
-    }
-    return listen(event, handler, { target: this.eventTarget() })
-  }
-
-  async once(event, handler) {
-    if (isPageOnly(event)) {
-      const remove = addLocalListener(this, event, (e) => {
-        remove()
-        handler(e)
-      })
-      return remove
-    }
-    return once(event, handler, { target: this.eventTarget() })
-  }
-
-  async emit(event, payload) {
-    if (isPageOnly(event)) {
-      return emitLocal(this, event, payload)
-    }
-    return emit(event, payload)
-  }
-
-  async emitTo(target, event, payload) {
-    if (isPageOnly(event)) {
-      return emitLocal(this, event, payload)
-    }
-    return emitTo(target, event, payload)
-  }
-
   async position() {
     return invoke('plugin:webview|webview_position', { label: this.label }).then(
       (position) => new PhysicalPosition(position)
@@ -143,5 +111,7 @@ async function getAllWebviews() {
     )
   )
 }
+
+defineMethods(Webview, objectEventMembers)
 
 const webview = namespace({ Webview, getAllWebviews, getCurrentWebview })

@@ -1,20 +1,16 @@
 // webviewWindow: a window and its one web view as one object. It takes every method of Window and
-// then of Webview that it does not define itself.
+// then of Webview that it does not define itself; listen and once come with them and use its own
+// event target.
 class WebviewWindow {
   constructor(label, options = {}) {
     this.label = label
     this.window = new Window(label, { skip: true })
     this.listeners = Object.create(null)
     if (!(options && options.skip)) {
-      const parent = options && options.parent
       announceCreation(
         this,
         invoke('plugin:webview|create_webview_window', {
-          options: {
-            ...options,
-            parent: typeof parent === 'string' ? parent : parent && parent.label,
-            label
-          }
+          options: windowCreationOptions(label, options)
         })
       )
     }
@@ -34,24 +30,6 @@ class WebviewWindow {
 
   eventTarget() {
     return { kind: 'WebviewWindow', label: this.label }
-  }
-
-  async listen(event, handler) {
-    if (isPageOnly(event)) {
-      return addLocalListener(this, event, handler)
-    }
-    return listen(event, handler, { target: this.eventTarget() })
-  }
-
-  async once(event, handler) {
-    if (isPageOnly(event)) {
-      const remove = addLocalListener(this, event, (e) => {
-        remove()
-        handler(e)
-      })
-      return remove
-    }
-    return once(event, handler, { target: this.eventTarget() })
   }
 
   async setBackgroundColor(color) {

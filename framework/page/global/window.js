@@ -111,6 +111,49 @@ function announceCreation(owner, creation) {
     .catch(async (error) => owner.emit(EVENT_PREFIX + 'error', error))
 }
 
+// listen, once, emit and emitTo of the window and web view objects: page-only names stay in the
+// object, every other name goes through the event bus with the object's own target.
+const objectEventMembers = {
+  async listen(event, handler) {
+    if (isPageOnly(event)) {
+      return addLocalListener(this, event, handler)
+    }
+    return listen(event, handler, { target: this.eventTarget() })
+  },
+  async once(event, handler) {
+    if (isPageOnly(event)) {
+      const remove = addLocalListener(this, event, (e) => {
+        remove()
+        handler(e)
+      })
+      return remove
+    }
+    return once(event, handler, { target: this.eventTarget() })
+  },
+  async emit(event, payload) {
+    if (isPageOnly(event)) {
+      return emitLocal(this, event, payload)
+    }
+    return emit(event, payload)
+  },
+  async emitTo(target, event, payload) {
+    if (isPageOnly(event)) {
+      return emitLocal(this, event, payload)
+    }
+    return emitTo(target, event, payload)
+  }
+}
+
+// The creation options of a window: its label, and its parent as a label.
+function windowCreationOptions(label, options) {
+  const parent = options && options.parent
+  return {
+    ...options,
+    parent: typeof parent === 'string' ? parent : parent && parent.label,
+    label
+  }
+}
+
 function dragDropListeners(owner, handler) {
   const target = owner.eventTarget()
   const registrations = [
@@ -143,16 +186,9 @@ class Window {
     this.label = label
     this.listeners = Object.create(null)
     if (!(options && options.skip)) {
-      const parent = options && options.parent
       announceCreation(
         this,
-        invoke('plugin:window|create', {
-          options: {
-            ...options,
-            parent: typeof parent === 'string' ? parent : parent && parent.label,
-            label
-          }
-        })
+        invoke('plugin:window|create', { options: windowCreationOptions(label, options) })
       )
     }
   }
@@ -180,38 +216,6 @@ class Window {
 
   eventTarget() {
     return { kind: 'Window', label: this.label }
-  }
-
-  async listen(event, handler) {
-    if (isPageOnly(event)) {
-      return addLocalListener(this, event, handler)
-    }
-    return listen(event, handler, { target: this.eventTarget() })
-  }
-
-  async once(event, handler) {
-    if (isPageOnly(event)) {
-      const remove = addLocalListener(this, event, (e) => {
-        remove()
-        handler(e)
-      })
-      return remove
-    }
-    return once(event, handler, { target: this.eventTarget() })
-  }
-
-  async emit(event, payload) {
-    if (isPageOnly(event)) {
-      return emitLocal(this, event, payload)
-    }
-    return emit(event, payload)
-  }
-
-  async emitTo(target, event, payload) {
-    if (isPageOnly(event)) {
-      return emitLocal(this, event, payload)
-    }
-    return emitTo(target, event, payload)
   }
 
   async clearEffects() {
@@ -276,8 +280,10 @@ class Window {
   }
 }
 
+defineMethods(Window, objectEventMembers)
+
 function defineWindowMethod(name, body) {
-  Object.defineProperty(Window.prototype, name, { value: body, writable: true, configurable: true })
+  defineMethods(Window, { [name]: body })
 }
 
 // Getters: {label} only. Positions and sizes come back as physical objects.

@@ -41,6 +41,9 @@ class GlobalApiTest(e2e.TestCase):
                 e2e.site.set_route("/global/%s.js" % name, body=source.read(),
                                    headers={"Content-Type": "text/javascript"})
         e2e.site.set_route("/step", body=b"wait", headers={"Content-Type": "text/plain"})
+        with open(os.path.join(HERE, "page_helpers.js"), "rb") as source:
+            e2e.site.set_route("/helpers.js", body=source.read(),
+                               headers={"Content-Type": "text/javascript"})
 
     def assert_object_in_place(self, r):
         self.assertEqual(r["members"], expected_members())

@@ -21,6 +21,9 @@ class GlobalApiGroupsTest(e2e.TestCase):
     def start(self):
         e2e.site.serve_page("/", os.path.join(HERE, "global_api_groups_page.html"))
         e2e.site.set_route("/step", body=b"wait", headers={"Content-Type": "text/plain"})
+        with open(os.path.join(HERE, "page_helpers.js"), "rb") as source:
+            e2e.site.set_route("/helpers.js", body=source.read(),
+                               headers={"Content-Type": "text/javascript"})
         app = self.start_app(name=self._testMethodName)
         r = e2e.site.wait_for_report(stage("groups"), timeout=90)
         self.assertNotIn("error", r)
