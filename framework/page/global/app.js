@@ -24,7 +24,9 @@ const app = namespace({
     supportsMultipleWindows: 'plugin:app|supports_multiple_windows'
   }),
   async defaultWindowIcon() {
-    return invoke('plugin:app|default_window_icon').then((rid) => (rid ? new Image(rid) : null))
+    return invoke('plugin:app|default_window_icon').then((rid) =>
+      rid === null || rid === undefined ? null : new Image(rid)
+    )
   },
   async onBackButtonPress(handler) {
     return addPluginListener('app', 'back-button', handler)

@@ -23,7 +23,9 @@ class TrayIcon extends Resource {
   }
 
   static async getById(id) {
-    return invoke('plugin:tray|get_by_id', { id }).then((rid) => (rid ? new TrayIcon(rid, id) : null))
+    return invoke('plugin:tray|get_by_id', { id }).then((rid) =>
+      rid === null || rid === undefined ? null : new TrayIcon(rid, id)
+    )
   }
 
   static async removeById(id) {
@@ -55,7 +57,10 @@ class TrayIcon extends Resource {
   }
 
   async setMenu(menu) {
-    return invoke('plugin:tray|set_menu', { rid: this.rid, menu: menu ? [menu.rid, menu.kind] : null })
+    return invoke('plugin:tray|set_menu', {
+      rid: this.rid,
+      menu: menu ? [menu.rid, menu.kind] : null
+    })
   }
 
   async setTooltip(tooltip) {

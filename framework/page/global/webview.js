@@ -63,7 +63,10 @@ class Webview {
   }
 
   async setAutoResize(autoResize) {
-    return invoke('plugin:webview|set_webview_auto_resize', { label: this.label, value: autoResize })
+    return invoke('plugin:webview|set_webview_auto_resize', {
+      label: this.label,
+      value: autoResize
+    })
   }
 
   async hide() {

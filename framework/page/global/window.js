@@ -154,26 +154,19 @@ function windowCreationOptions(label, options) {
   }
 }
 
+// One handler for the four file-drag events, each payload tagged with its type.
 function dragDropListeners(owner, handler) {
   const target = owner.eventTarget()
-  const registrations = [
-    listen(
-      TarnwellEvent.DRAG_ENTER,
-      (e) => handler({ ...e, payload: { type: 'enter', paths: e.payload.paths, position: new PhysicalPosition(e.payload.position) } }),
-      { target }
-    ),
-    listen(
-      TarnwellEvent.DRAG_OVER,
-      (e) => handler({ ...e, payload: { type: 'over', position: new PhysicalPosition(e.payload.position) } }),
-      { target }
-    ),
-    listen(
-      TarnwellEvent.DRAG_DROP,
-      (e) => handler({ ...e, payload: { type: 'drop', paths: e.payload.paths, position: new PhysicalPosition(e.payload.position) } }),
-      { target }
-    ),
-    listen(TarnwellEvent.DRAG_LEAVE, (e) => handler({ ...e, payload: { type: 'leave' } }), { target })
+  const at = (payload) => new PhysicalPosition(payload.position)
+  const forms = [
+    [TarnwellEvent.DRAG_ENTER, (p) => ({ type: 'enter', paths: p.paths, position: at(p) })],
+    [TarnwellEvent.DRAG_OVER, (p) => ({ type: 'over', position: at(p) })],
+    [TarnwellEvent.DRAG_DROP, (p) => ({ type: 'drop', paths: p.paths, position: at(p) })],
+    [TarnwellEvent.DRAG_LEAVE, () => ({ type: 'leave' })]
   ]
+  const registrations = forms.map(([name, payload]) =>
+    listen(name, (e) => handler({ ...e, payload: payload(e.payload) }), { target })
+  )
   return Promise.all(registrations).then((unlisteners) => () => {
     for (const unlistenOne of unlisteners) {
       unlistenOne()
@@ -263,8 +256,12 @@ class Window {
   }
 
   async onFocusChanged(handler) {
-    const focused = await this.listen(TarnwellEvent.WINDOW_FOCUS, (e) => handler({ ...e, payload: true }))
-    const blurred = await this.listen(TarnwellEvent.WINDOW_BLUR, (e) => handler({ ...e, payload: false }))
+    const focused = await this.listen(TarnwellEvent.WINDOW_FOCUS, (e) =>
+      handler({ ...e, payload: true })
+    )
+    const blurred = await this.listen(TarnwellEvent.WINDOW_BLUR, (e) =>
+      handler({ ...e, payload: false })
+    )
     return () => {
       focused()
       blurred()
@@ -399,7 +396,9 @@ async function getAllWindows() {
 }
 
 async function availableMonitors() {
-  return invoke('plugin:window|available_monitors').then((monitors) => monitors.map(physicalMonitor))
+  return invoke('plugin:window|available_monitors').then((monitors) =>
+    monitors.map(physicalMonitor)
+  )
 }
 
 async function currentMonitor() {

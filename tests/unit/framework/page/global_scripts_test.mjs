@@ -216,3 +216,21 @@ test('schedules and the updater install guard need no call', async () => {
     (e) => e instanceof page.run('Error') && e.message === 'Update.install called before Update.download')
   assert.equal(page.calls.length, 0)
 })
+
+test('one drag-drop handler gets the four file-drag events with their types', async () => {
+  let nextEventId = 0
+  const page = apiPage({ answer: (cmd) => ({ ok: cmd === 'plugin:event|listen' ? nextEventId++ : null }) })
+  page.run('window.drags = []')
+  await page.run('window.__TARNWELL__.window.getCurrentWindow().onDragDropEvent((e) => window.drags.push(e.payload))')
+  assert.deepEqual(page.calls.map((c) => [c.payload.event, c.payload.target]), [
+    ['tarnwell://drag-enter', { kind: 'Window', label: 'main' }],
+    ['tarnwell://drag-over', { kind: 'Window', label: 'main' }],
+    ['tarnwell://drag-drop', { kind: 'Window', label: 'main' }],
+    ['tarnwell://drag-leave', { kind: 'Window', label: 'main' }]
+  ])
+  page.run(`Object.defineProperty(window, '__internal_unstable_listeners_object_id__', { value: {
+    'tarnwell://drag-drop': { 2: { target: {}, handlerId: ${page.calls[2].payload.handler} } } } })`)
+  page.run('window.__internal_unstable_listeners_function_id__({ event: "tarnwell://drag-drop", payload: { paths: ["/f"], position: { x: 1, y: 2 } } }, [2])')
+  assert.equal(page.run('JSON.stringify(window.drags)'), '[{"type":"drop","paths":["/f"],"position":{"x":1,"y":2}}]')
+  assert.equal(page.run('window.drags[0].position.type'), 'Physical')
+})
