@@ -55,6 +55,7 @@ ApplicationContext build_application_context(assets::EmbeddedAssetTable table) {
   context.access_authority =
       std::make_shared<const acl::AccessAuthority>(std::move(manifests), std::move(capability));
   context.asset_provider = std::make_unique<assets::AssetProvider>(table);
+  if (configuration.app.with_global_api) context.global_scripts = page::global_api_scripts();
   return context;
 }
 

@@ -196,7 +196,10 @@ void AppHandle::append_page_scripts(std::vector<std::string>& scripts) const {
   for (const auto& plugin : state_->plugins_) {
     for (auto& script : plugin->page_scripts()) scripts.push_back(std::move(script));
   }
-  // 6. The six global scripts: not built yet.
+  // 6. The six global scripts, in table order.
+  if (state_->context_.global_scripts) {
+    for (const auto& script : *state_->context_.global_scripts) scripts.emplace_back(script.text);
+  }
   // 7. The web view's own initialisation scripts: this program creates its web views with none.
 }
 

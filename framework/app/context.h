@@ -13,6 +13,7 @@
 #include "framework/core/app_config.h"
 #include "framework/core/package_details.h"
 #include "framework/core/rgba_image.h"
+#include "framework/page/global_api_scripts.h"
 
 namespace tarnwell {
 
@@ -25,7 +26,8 @@ struct ApplicationContext {
   // Shared with the admission of page calls, which holds it for as long as pages can call.
   std::shared_ptr<const acl::AccessAuthority> access_authority;
   std::unique_ptr<assets::AssetProvider> asset_provider;
-  std::optional<std::vector<std::string_view>> global_scripts;
+  // Injected into every page after the groups' page scripts; absent without the global API.
+  std::optional<page::GlobalApiScripts> global_scripts;
 };
 
 }  // namespace tarnwell

@@ -89,6 +89,28 @@ TEST(ApplicationContext, CarriesIconsAuthorityAndAssets) {
   EXPECT_NE(std::string(page->begin(), page->end()).find("<html"), std::string::npos);
 }
 
+TEST(ApplicationContext, CarriesTheSixGlobalScriptsWithTheirByteLengths) {
+  ApplicationContext context = config::build_application_context(config::embedded_asset_table());
+  ASSERT_TRUE(context.global_scripts.has_value());
+  const char* names[] = {"global API bundle", "autostart", "notification",
+                         "process",           "shell",     "updater"};
+  for (std::size_t i = 0; i < context.global_scripts->size(); ++i) {
+    const page::GlobalApiScript& script = (*context.global_scripts)[i];
+    EXPECT_EQ(script.name, names[i]);
+    EXPECT_EQ(script.bytes, script.text.size()) << script.name;
+    EXPECT_EQ(script.text.find('\0'), std::string_view::npos) << script.name;
+  }
+  const auto& scripts = *context.global_scripts;
+  EXPECT_NE(scripts[0].text.find("window.__TARNWELL__ = __TARNWELL_BUNDLE__"), std::string::npos);
+  for (std::size_t i = 1; i < scripts.size(); ++i) {
+    EXPECT_NE(scripts[i].text.find("if ('__TARNWELL__' in window) {"), std::string::npos);
+    EXPECT_NE(scripts[i].text.find(std::string("Object.defineProperty(window.__TARNWELL__, '") +
+                                   names[i] + "'"),
+              std::string::npos)
+        << names[i];
+  }
+}
+
 TEST(ApplicationContext, BuildingTwiceGivesEqualRecords) {
   ApplicationContext a = config::build_application_context(config::embedded_asset_table());
   ApplicationContext b = config::build_application_context(config::embedded_asset_table());

@@ -4,6 +4,7 @@
 
 #include "framework/app/app.h"
 #include "framework/core/panic.h"
+#include "framework/page/global_api_scripts.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_context.h"
 
@@ -56,6 +57,13 @@ struct Fixture {
     }
     return -1;
   }
+};
+
+class PageScriptPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "path"; }
+  Status initialize(AppHandle&, const nlohmann::json*) override { return {}; }
+  std::vector<std::string> page_scripts() const override { return {"group script"}; }
 };
 
 void hide_main_on_close(Window& window, const WindowEvent& event) {
@@ -187,6 +195,22 @@ TEST(AppLifecycle, AnExitRequestThatCannotBePostedEndsAtOnceWithItsCode) {
   } catch (const ProcessExit& exit) {
     EXPECT_EQ(exit.code, 3);
   }
+}
+
+TEST(AppLifecycle, TheGlobalScriptsComeLastInTableOrder) {
+  Fixture f;
+  f.builder.plugin(std::make_unique<PageScriptPlugin>());
+  f.builder.setup([](AppHandle& app) -> Status {
+    app.request_exit(0);
+    return {};
+  });
+  ApplicationContext context = context_with_main_window();
+  context.global_scripts = page::global_api_scripts();
+  EXPECT_EQ(f.run(std::move(context)), 0);
+  ASSERT_EQ(f.platform->windows.size(), 1u);
+  std::vector<std::string> expected{"group script"};
+  for (const auto& script : page::global_api_scripts()) expected.emplace_back(script.text);
+  EXPECT_EQ(f.platform->windows[0]->hooks.document_start_scripts, expected);
 }
 
 }  // namespace

@@ -1,92 +1,19 @@
-// The page scripts run in a fresh script context with a small fake of the page: fetch, the message
-// channel, Headers, timers and the console. Run with `node --test`.
+// The page scripts run in a fresh script context with a small fake of the page (fake_page.mjs).
+// Run with `node --test`.
 import assert from 'node:assert/strict'
-import { readFileSync } from 'node:fs'
-import { join } from 'node:path'
 import { test } from 'node:test'
 import vm from 'node:vm'
 
-const pageDir = join(process.env.TARNWELL_SOURCE_DIR ?? new URL('../../../..', import.meta.url).pathname,
-  'framework', 'page')
-const read = (name) => readFileSync(join(pageDir, name), 'utf8')
-const KEY = 'k3Y.-:+=^!/*?&<>()[]'
-const isTypeError = (e) => e?.name === 'TypeError'
-
-// The custom-protocol URL forms of the platform traits (framework/platform/traits.cpp).
-const LINUX_PROTOCOL_URL = ['', '://localhost/']
-const WINDOWS_PROTOCOL_URL = ['http://', '.localhost/']
-const renderCore = ([before, after]) => read('core.js')
-  .replaceAll('__TEMPLATE_protocol_url_before_name__', JSON.stringify(before))
-  .replaceAll('__TEMPLATE_protocol_url_after_name__', JSON.stringify(after))
-
-// The same substitutions as framework/page/page_scripts.cpp.
-function setupScripts({ subdomain = false } = {}) {
-  const sender = read('sender.js')
-    .replaceAll('__TEMPLATE_call_key__', JSON.stringify(KEY))
-    .replaceAll('__RAW_body_encoder__', read('body_encoder.js'))
-  const metadata = read('metadata.js')
-    .replaceAll('__TEMPLATE_window_label__', '"main"')
-    .replaceAll('__TEMPLATE_webview_label__', '"main"')
-  const pattern = read('pattern.js').replaceAll('__TEMPLATE_pattern__', '{"pattern":"brownfield"}')
-  const core = renderCore(subdomain ? WINDOWS_PROTOCOL_URL : LINUX_PROTOCOL_URL)
-  const init = ';(function () {\n' + pattern + '\n' + read('dispatcher.js') + '\n' + core + '\n' + read('event_initialisation.js') + '\n})()\n'
-  return [read('message_channel_webkit.js'), read('bootstrap.js'), sender, metadata, init]
-}
-
-function fakeResponse({ status = 200, headers = {}, body = '' }) {
-  const lower = Object.fromEntries(Object.entries(headers).map(([k, v]) => [k.toLowerCase(), v]))
-  return {
-    status,
-    headers: { get: (name) => lower[name.toLowerCase()] ?? null },
-    json: async () => JSON.parse(body),
-    text: async () => body,
-    arrayBuffer: async () => new TextEncoder().encode(body).buffer
-  }
-}
-
-// A page with the set-up scripts in place. `respond(request)` answers each fetch.
-function makePage({ respond = () => fakeResponse({}), subdomain = false } = {}) {
-  const fetches = []
-  const posted = []
-  const warnings = []
-  const errors = []
-  let nextId = 1000
-  const sandbox = {
-    console: {
-      log() {},
-      warn: (...args) => warnings.push(args),
-      error: (...args) => errors.push(args)
-    },
-    Headers,
-    setInterval,
-    clearInterval,
-    crypto: {
-      getRandomValues(array) {
-        array[0] = nextId++
-        return array
-      }
-    },
-    webkit: { messageHandlers: { bridge: { postMessage: (text) => posted.push(text) } } }
-  }
-  sandbox.fetch = async (url, init) => {
-    // As fetch's own reading of its options does: members that are not there come from the chain.
-    void [init.signal, init.mode, init.credentials, init.cache, init.redirect, init.window]
-    fetches.push({ url, init })
-    return respond({ url, init })
-  }
-  const context = vm.createContext(sandbox)
-  vm.runInContext('var window = globalThis', context)
-  for (const script of setupScripts({ subdomain })) {
-    vm.runInContext(script, context)
-  }
-  const run = (code) => vm.runInContext(code, context)
-  return { context, run, fetches, posted, warnings, errors, internals: run('window.__TARNWELL_INTERNALS__') }
-}
-
-const tick = () => new Promise((resolve) => setImmediate(resolve))
-async function settle() {
-  for (let i = 0; i < 10; i++) await tick()
-}
+import {
+  KEY,
+  LINUX_PROTOCOL_URL,
+  fakeResponse,
+  isTypeError,
+  makePage,
+  read,
+  renderCore,
+  settle
+} from './fake_page.mjs'
 
 test('the page flag and the internals object cannot be replaced or deleted', () => {
   const page = makePage()

@@ -1,0 +1,103 @@
+"""The global API object's window, menu, tray, web view, notification and shell namespaces in the
+shipped program. A case whose group answers "not found" (not built yet) is skipped with that text."""
+
+import os
+import sys
+import time
+
+import tarnwell_e2e as e2e
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tray"))
+import tray_desktop  # noqa: E402
+import x11_client_message  # noqa: E402
+
+
+def stage(name):
+    return lambda report: report.get("stage") == name or "error" in report
+
+
+class GlobalApiGroupsTest(e2e.TestCase):
+    def start(self):
+        e2e.site.serve_page("/", os.path.join(HERE, "global_api_groups_page.html"))
+        e2e.site.set_route("/step", body=b"wait", headers={"Content-Type": "text/plain"})
+        with open(os.path.join(HERE, "page_helpers.js"), "rb") as source:
+            e2e.site.set_route("/helpers.js", body=source.read(),
+                               headers={"Content-Type": "text/javascript"})
+        app = self.start_app(name=self._testMethodName)
+        r = e2e.site.wait_for_report(stage("groups"), timeout=90)
+        self.assertNotIn("error", r)
+        return app, r
+
+    def part(self, r, name):
+        part = r[name]
+        if "skip" in part:
+            self.skipTest("the %s group is not built: %s" % (name, part["skip"]))
+        self.assertNotIn("thrown", part)
+        return part
+
+    def seen(self):
+        e2e.site.set_route("/step", body=b"report", headers={"Content-Type": "text/plain"})
+        return e2e.site.wait_for_report(stage("seen"), timeout=30)["seen"]
+
+    def test_window_title_size_resize_and_close_request(self):
+        app, r = self.start()
+        part = self.part(r, "window")
+        self.assertEqual(part["title"], {"settled": "resolved", "value": "Tarnwell"})
+        size = part["innerSize"]
+        self.assertEqual((size["type"], size["physical"]), ("Physical", True))
+        self.assertGreater(size["width"], 0)
+        self.assertGreater(size["height"], 0)
+
+        window = e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=30)
+        window.resize(900, 700)
+        time.sleep(1)
+        x11_client_message.request_close(window.id)
+        time.sleep(1)
+        seen = self.seen()
+        self.assertIn({"type": "Physical", "width": 900, "height": 700}, seen["resized"])
+        self.assertEqual(seen["closeKept"], [True])
+        self.assertEqual(seen["closeLeft"], [False])
+        self.assertIn("Command plugin:window|destroy not allowed by ACL", seen["unhandled"])
+        self.assertTrue(app.running(), app.stderr())
+
+    def test_menu_and_tray_icon_with_an_action_that_fires(self):
+        watcher = tray_desktop.Watcher(self._testMethodName)
+        self.addCleanup(watcher.stop)
+        app, r = self.start()
+        part = self.part(r, "menuTray")
+        self.assertEqual(part["item"], {"id": "ga-probe", "kind": "MenuItem"})
+        self.assertEqual(part["menu"], "Menu")
+        self.assertEqual(part["tray"], {"id": "ga-tray"})
+        # The program's own tray icon first, then the page's.
+        registration = watcher.wait_for_registration(app.pid, count=2)
+        item = tray_desktop.TrayItem(registration["service"])
+        self.assertEqual(item.properties()["ToolTip"][2], "Global API")
+        item.click("Global probe")
+        time.sleep(1)
+        self.assertEqual(self.seen()["menuActions"], ["ga-probe"])
+
+    def test_webview_get_all_webviews(self):
+        _, r = self.start()
+        part = self.part(r, "webview")
+        self.assertEqual(part, {"webviews": [{"label": "main", "windowLabel": "main"}]})
+
+    def test_notification_permission_and_send(self):
+        _, r = self.start()
+        part = self.part(r, "notification")
+        self.assertEqual(part["before"], {"settled": "resolved", "value": False})
+        self.assertEqual(part["requested"], {"settled": "resolved", "value": "granted"})
+        self.assertEqual(part["after"], {"settled": "resolved", "value": True})
+        self.assertEqual(part["sent"]["settled"], "resolved")
+
+    def test_shell_open_with_and_without_start(self):
+        _, r = self.start()
+        part = self.part(r, "shell")
+        self.assertEqual(part["plain"], {"settled": "resolved", "value": None})
+        # "start" is a program name the shell group knows, so the member arrived as "with".
+        self.assertNotEqual(part["withStart"]["settled"], "pending")
+        self.assertNotEqual(part["withStart"].get("reason"), "unknown program start")
+
+
+if __name__ == "__main__":
+    e2e.main()
