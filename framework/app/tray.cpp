@@ -36,6 +36,30 @@ TrayIcon::~TrayIcon() {
   (void)state->platform().post_to_main_thread([native]() mutable { native.reset(); });
 }
 
+Status TrayIcon::set_menu(std::shared_ptr<Menu> menu) {
+  menu_watch_.reset();
+  menu_ = std::move(menu);
+  if (!native_) return {};
+  std::optional<platform::MenuSnapshot> snapshot;
+  if (menu_) snapshot = menu_->snapshot();
+  Status set = native_->set_menu(std::move(snapshot));
+  if (!set) return fail("tray icon error: " + set.error().message);
+  watch_own_menu();
+  return {};
+}
+
+void TrayIcon::watch_own_menu() {
+  auto state = app_.lock();
+  if (menu_ && native_ && state) {
+    std::weak_ptr<Menu> weak_menu = menu_;
+    platform::NativeTrayIcon* native = native_.get();
+    // The watch goes with the icon, and with it the native icon this refers to.
+    menu_watch_ = watch_menu(AppHandle(state), *menu_, [weak_menu, native] {
+      if (auto shown = weak_menu.lock()) (void)native->set_menu(shown->snapshot());
+    });
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TrayIconBuilder::TrayIconBuilder() : id_(generate_tray_id()) {}
@@ -84,9 +108,18 @@ Result<std::shared_ptr<TrayIcon>> TrayIconBuilder::build(const AppHandle& app) {
   if (menu_) spec.menu = menu_->snapshot();
   spec.menu_on_left_click = menu_on_left_click_;
   std::weak_ptr<AppState> weak = app.weak_state();
-  // Chosen items reach the listeners through the event loop, one at a time, in order.
-  spec.on_menu_item = [weak](const std::string& id) {
-    if (auto state = weak.lock()) (void)post_menu_event(AppHandle(state), MenuEvent{id});
+  // Chosen items reach the listeners through the event loop, one at a time, in order; built-in
+  // items do their action. The slot names the icon once it exists, for the menu it shows then.
+  auto built = std::make_shared<std::weak_ptr<TrayIcon>>();
+  spec.on_menu_item = [weak, built](const std::string& id) {
+    auto state = weak.lock();
+    if (!state) return;
+    auto icon = built->lock();
+    if (icon && icon->menu()) {
+      choose_menu_item(AppHandle(state), nullptr, *icon->menu(), id);
+    } else {
+      (void)post_menu_event(AppHandle(state), MenuEvent{id});
+    }
   };
 
   auto native = backend->create_tray_icon(std::move(spec));
@@ -94,6 +127,8 @@ Result<std::shared_ptr<TrayIcon>> TrayIconBuilder::build(const AppHandle& app) {
 
   if (menu_listener_) add_menu_listener(app, menu_listener_);
   auto icon = std::make_shared<TrayIcon>(id_, std::move(native).value(), menu_, weak);
+  *built = icon;
+  icon->watch_own_menu();
   ResourceId rid = app.state().resources().add(icon);
   app.state().trays().add(id_, rid);
   return icon;
