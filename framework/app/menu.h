@@ -94,9 +94,7 @@ class MenuNode : public Resource {
 
   MenuItemKind kind() const { return kind_; }
   const std::string& id() const { return id_; }
-  bool holds_items() const {
-    return kind_ == MenuItemKind::Menu || kind_ == MenuItemKind::Submenu;
-  }
+  bool holds_items() const { return kind_ == MenuItemKind::Menu || kind_ == MenuItemKind::Submenu; }
 
   // The items of a menu or submenu, in order.
   const std::vector<std::shared_ptr<MenuItem>>& items() const { return items_; }

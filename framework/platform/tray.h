@@ -42,8 +42,8 @@ struct MenuEntry {
   std::optional<std::string> accelerator;  // as the page wrote it
   std::vector<MenuEntry> children;         // the entries of a submenu
   MenuEntryKind kind = MenuEntryKind::Item;
-  bool checked = false;                 // Check
-  std::optional<KeyChord> shortcut;     // the accelerator, read
+  bool checked = false;                  // Check
+  std::optional<KeyChord> shortcut;      // the accelerator, read
   std::optional<std::string> icon_name;  // a freedesktop icon name
   std::optional<TrayImage> icon;
 

@@ -12,12 +12,14 @@ namespace {
 using nlohmann::json;
 
 constexpr std::array<std::string_view, 24> kNamedIcons{
-    "application-exit", "dialog-error",    "dialog-information", "dialog-warning",
-    "document-new",     "document-open",   "document-save",      "document-save-as",
-    "edit-copy",        "edit-cut",        "edit-delete",        "edit-paste",
-    "edit-redo",        "edit-undo",       "folder",             "go-home",
-    "help-about",       "list-add",        "list-remove",        "preferences-system",
-    "system-search",    "user-home",       "view-refresh",       "window-close",
+    "application-exit", "dialog-error",       "dialog-information",
+    "dialog-warning",   "document-new",       "document-open",
+    "document-save",    "document-save-as",   "edit-copy",
+    "edit-cut",         "edit-delete",        "edit-paste",
+    "edit-redo",        "edit-undo",          "folder",
+    "go-home",          "help-about",         "list-add",
+    "list-remove",      "preferences-system", "system-search",
+    "user-home",        "view-refresh",       "window-close",
 };
 
 // A member that the form reads: absent or null is "not given".
@@ -74,7 +76,8 @@ Error no_form(std::string_view what) {
 bool read_about(const json& value, AboutMetadata& about) {
   if (value.is_null()) return true;
   if (!value.is_object()) return false;
-  for (std::string_view key : {"shortVersion", "comments", "copyright", "websiteLabel", "credits"}) {
+  for (std::string_view key :
+       {"shortVersion", "comments", "copyright", "websiteLabel", "credits"}) {
     std::optional<std::string> ignored;
     if (!optional_string(value, key, ignored)) return false;
   }
@@ -112,7 +115,6 @@ bool accelerator_and_handler(const json& object, NewItem& item) {
   }
   return true;
 }
-
 
 std::optional<ItemDescription> predefined_form(const json& value) {
   const json* item_value = member(value, "item");
@@ -242,7 +244,9 @@ Result<NewItem> read_item_options(MenuItemKind kind, const json& options) {
     return item;
   }
   if (!options.is_object()) return Error("expected an object");
-  auto wrong = [](std::string_view key) { return Error("`" + std::string(key) + "` has the wrong type"); };
+  auto wrong = [](std::string_view key) {
+    return Error("`" + std::string(key) + "` has the wrong type");
+  };
   if (!optional_string(options, "id", item.spec.id)) return wrong("id");
   if (!optional_string(options, "text", item.spec.text)) return wrong("text");
   if (!optional_bool(options, "enabled", item.spec.enabled)) return wrong("enabled");
@@ -268,9 +272,9 @@ Result<NewItem> read_item_options(MenuItemKind kind, const json& options) {
     default:
       break;
   }
-  if (kind == MenuItemKind::MenuItem || kind == MenuItemKind::Check ||
-      kind == MenuItemKind::Icon) {
-    if (!optional_string(options, "accelerator", item.spec.accelerator)) return wrong("accelerator");
+  if (kind == MenuItemKind::MenuItem || kind == MenuItemKind::Check || kind == MenuItemKind::Icon) {
+    if (!optional_string(options, "accelerator", item.spec.accelerator))
+      return wrong("accelerator");
   }
   if (kind == MenuItemKind::Icon || kind == MenuItemKind::Submenu) {
     if (const json* icon = member(options, "icon")) {

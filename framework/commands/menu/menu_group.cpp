@@ -46,10 +46,9 @@ class MenuChannels {
 constexpr std::array kContainers{MenuItemKind::Menu, MenuItemKind::Submenu};
 constexpr std::array kLabelled{MenuItemKind::MenuItem, MenuItemKind::Predefined,
                                MenuItemKind::Submenu, MenuItemKind::Check, MenuItemKind::Icon};
-constexpr std::array kSwitchable{MenuItemKind::MenuItem, MenuItemKind::Submenu,
-                                 MenuItemKind::Check, MenuItemKind::Icon};
-constexpr std::array kAccelerated{MenuItemKind::MenuItem, MenuItemKind::Check,
-                                  MenuItemKind::Icon};
+constexpr std::array kSwitchable{MenuItemKind::MenuItem, MenuItemKind::Submenu, MenuItemKind::Check,
+                                 MenuItemKind::Icon};
+constexpr std::array kAccelerated{MenuItemKind::MenuItem, MenuItemKind::Check, MenuItemKind::Icon};
 constexpr std::array kIconic{MenuItemKind::Submenu, MenuItemKind::Icon};
 
 Error invalid_rid(ResourceId rid) {
@@ -196,8 +195,8 @@ class MenuCall {
     for (std::size_t i = 0; i < descriptions.size(); ++i) {
       auto item = resolve(descriptions[i], level);
       if (!item) return item.error();
-      Status added = target.insert(std::move(item).value(),
-                                   at_end ? target.items().size() : position + i);
+      Status added =
+          target.insert(std::move(item).value(), at_end ? target.items().size() : position + i);
       if (!added) return added;
     }
     return {};
@@ -211,8 +210,7 @@ class MenuCall {
 using MenuHandler = Result<json> (*)(const MenuCall& m);
 
 std::shared_ptr<Menu> default_menu(const std::string& app_name) {
-  auto submenu = [](std::string text, std::vector<PredefinedItem> items,
-                    AboutMetadata about = {}) {
+  auto submenu = [](std::string text, std::vector<PredefinedItem> items, AboutMetadata about = {}) {
     MenuItemSpec spec;
     spec.kind = MenuItemKind::Submenu;
     spec.text = std::move(text);
@@ -442,8 +440,7 @@ Result<json> set_enabled_command(const MenuCall& m) {
 Result<json> set_accelerator_command(const MenuCall& m) {
   auto item = m.target_item(kAccelerated);
   if (!item) return item.error();
-  Result<std::optional<std::string>> accelerator =
-      m.args().optional<std::string>("accelerator");
+  Result<std::optional<std::string>> accelerator = m.args().optional<std::string>("accelerator");
   if (!accelerator) return accelerator.error();
   Status set = (*item)->set_accelerator(std::move(accelerator).value());
   if (!set) return set.error();

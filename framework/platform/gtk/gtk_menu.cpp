@@ -36,7 +36,8 @@ GdkModifierType modifiers_of(const KeyChord& chord) {
 
 // An image of at most kIconSize pixels a side; null when the pixels do not fit the size.
 GtkWidget* image_of(const MenuEntry& entry) {
-  if (entry.icon_name) return gtk_image_new_from_icon_name(entry.icon_name->c_str(), GTK_ICON_SIZE_MENU);
+  if (entry.icon_name)
+    return gtk_image_new_from_icon_name(entry.icon_name->c_str(), GTK_ICON_SIZE_MENU);
   if (!entry.icon) return nullptr;
   const TrayImage& icon = *entry.icon;
   if (icon.width == 0 || icon.height == 0 || icon.width > G_MAXINT / 4 || icon.height > G_MAXINT ||
@@ -46,8 +47,7 @@ GtkWidget* image_of(const MenuEntry& entry) {
   GdkPixbuf* borrowed = gdk_pixbuf_new_from_data(
       icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
       static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
-  double scale =
-      std::min(1.0, static_cast<double>(kIconSize) / std::max(icon.width, icon.height));
+  double scale = std::min(1.0, static_cast<double>(kIconSize) / std::max(icon.width, icon.height));
   int width = std::max(1, static_cast<int>(icon.width * scale));
   int height = std::max(1, static_cast<int>(icon.height * scale));
   // The scaled copy owns its pixels; the entry's go with the snapshot.
@@ -61,8 +61,8 @@ GtkWidget* image_of(const MenuEntry& entry) {
 
 GtkWidget* make_item(const MenuEntry& entry) {
   if (entry.kind == MenuEntryKind::Separator) return gtk_separator_menu_item_new();
-  GtkWidget* item = entry.kind == MenuEntryKind::Check ? gtk_check_menu_item_new()
-                                                       : gtk_menu_item_new();
+  GtkWidget* item =
+      entry.kind == MenuEntryKind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
   if (entry.kind == MenuEntryKind::Check) {
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
   }
@@ -113,8 +113,8 @@ void fill_menu_shell(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
       } else {
         g_object_set_data_full(G_OBJECT(item), kEntryIdKey, g_strdup(entry.id.c_str()), g_free);
-        g_signal_connect_data(item, "activate", G_CALLBACK(on_activate),
-                              new ChosenHolder{chosen}, free_holder, GConnectFlags{});
+        g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), new ChosenHolder{chosen},
+                              free_holder, GConnectFlags{});
         bind_shortcut(item, entry, accelerators);
       }
     }

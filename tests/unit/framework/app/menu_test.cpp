@@ -64,8 +64,8 @@ TEST(MenuLimits, ASubmenuCannotHoldItself) {
 }
 
 TEST(MenuLimits, NestingStopsAtTheLimitBuiltEitherWay) {
-  std::string deeper = "menu error: submenus nest deeper than " +
-                       std::to_string(kMaxSubmenuDepth) + " levels";
+  std::string deeper =
+      "menu error: submenus nest deeper than " + std::to_string(kMaxSubmenuDepth) + " levels";
   // Top down, from a menu.
   Menu menu("m");
   MenuNode* parent = &menu;
