@@ -10,19 +10,11 @@ import time
 import tarnwell_e2e as e2e
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tray"))
+import test_tray  # noqa: E402  (twm, as the tray's tests run it)
 import tray_desktop  # noqa: E402
 from tray_desktop import wm_state  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TWMRC = """RandomPlacement
-UsePPosition "on"
-NoTitle
-TitleFont "fixed"
-ResizeFont "fixed"
-MenuFont "fixed"
-IconFont "fixed"
-IconManagerFont "fixed"
-"""
 # The first entry of the menu bar, from the window's top-left corner.
 FIRST_ENTRY = (18, 12)
 
@@ -36,12 +28,7 @@ def rejected(reason):
 
 
 class MenuGroupTest(tray_desktop.TrayDesktopTest):
-    @classmethod
-    def window_manager_command(cls):
-        rc = os.path.join(e2e.run_dir(), "twmrc")
-        with open(rc, "w", encoding="utf-8") as out:
-            out.write(TWMRC)
-        return ["twm", "-f", rc]
+    window_manager_command = test_tray.TrayTest.window_manager_command
 
     def start_in(self, mode):
         e2e.site.serve_page("/", os.path.join(HERE, "menu_page.html"))
