@@ -115,7 +115,7 @@ Status popup_menu(const AppHandle& app, const std::shared_ptr<Window>& window,
 // ---------------------------------------------------------------------------------------------
 
 Status MenuState::show(const AppHandle& app, const std::shared_ptr<Window>& window,
-                       std::shared_ptr<Menu> menu, bool app_menu) {
+                       const std::shared_ptr<Menu>& menu, bool app_menu) {
   // Weak: the application holds this state, and the window and menu may go first.
   std::weak_ptr<AppState> weak_app = app.weak_state();
   std::weak_ptr<Window> weak_window = window;
@@ -138,14 +138,15 @@ Status MenuState::show(const AppHandle& app, const std::shared_ptr<Window>& wind
 
 Result<std::shared_ptr<Menu>> MenuState::set_window_menu(const AppHandle& app,
                                                          const std::shared_ptr<Window>& window,
-                                                         std::shared_ptr<Menu> menu) {
+                                                         const std::shared_ptr<Menu>& menu) {
   std::shared_ptr<Menu> previous = window_menu(window->label());
-  Status shown = show(app, window, std::move(menu), false);
+  Status shown = show(app, window, menu, false);
   if (!shown) return shown.error();
   return previous;
 }
 
-std::shared_ptr<Menu> MenuState::set_app_menu(const AppHandle& app, std::shared_ptr<Menu> menu) {
+std::shared_ptr<Menu> MenuState::set_app_menu(const AppHandle& app,
+                                              const std::shared_ptr<Menu>& menu) {
   std::shared_ptr<Menu> previous;
   std::vector<std::string> showing;
   {

@@ -40,10 +40,10 @@ class MenuState {
   // Puts `menu` on `window` as its menu bar; gives the menu it showed before (main thread).
   Result<std::shared_ptr<Menu>> set_window_menu(const AppHandle& app,
                                                 const std::shared_ptr<Window>& window,
-                                                std::shared_ptr<Menu> menu);
+                                                const std::shared_ptr<Menu>& menu);
   // Makes `menu` the application's menu, and the menu bar of every window that showed the one
   // before; gives that one (main thread).
-  std::shared_ptr<Menu> set_app_menu(const AppHandle& app, std::shared_ptr<Menu> menu);
+  std::shared_ptr<Menu> set_app_menu(const AppHandle& app, const std::shared_ptr<Menu>& menu);
 
   std::shared_ptr<Menu> window_menu(const std::string& label) const;
 
@@ -57,7 +57,7 @@ class MenuState {
     bool app_menu = false;
   };
   Status show(const AppHandle& app, const std::shared_ptr<Window>& window,
-              std::shared_ptr<Menu> menu, bool app_menu);
+              const std::shared_ptr<Menu>& menu, bool app_menu);
 
   mutable std::mutex mutex_;
   std::map<std::string, Shown> windows_;

@@ -166,29 +166,22 @@ class NativeWindow {
 
   // Menus. A window without them says so.
   // Shows `menu` as the menu bar above the web view, or removes the menu bar.
-  virtual Status set_menu_bar(std::optional<MenuSnapshot> menu, MenuChosen chosen) {
-    (void)menu;
-    (void)chosen;
+  virtual Status set_menu_bar(const std::optional<MenuSnapshot>& /*menu*/,
+                              const MenuChosen& /*chosen*/) {
     return fail("this window shows no menus");
   }
   // Opens `menu` as a context menu at `at`, or at the pointer.
-  virtual Status popup_menu(const MenuSnapshot& menu, std::optional<MenuPoint> at,
-                            MenuChosen chosen) {
-    (void)menu;
-    (void)at;
-    (void)chosen;
+  virtual Status popup_menu(const MenuSnapshot& /*menu*/, std::optional<MenuPoint> /*at*/,
+                            const MenuChosen& /*chosen*/) {
     return fail("this window shows no menus");
   }
   // Sends an editing command to the focused control, or steers the window (Close is a close
   // request, as from the window manager).
-  virtual Status perform_menu_action(MenuAction action) {
-    (void)action;
+  virtual Status perform_menu_action(MenuAction /*action*/) {
     return fail("this window shows no menus");
   }
   // A modal box titled `title` showing `text`.
-  virtual Status show_about(const std::string& title, const std::string& text) {
-    (void)title;
-    (void)text;
+  virtual Status show_about(const std::string& /*title*/, const std::string& /*text*/) {
     return fail("this window shows no menus");
   }
 };

@@ -211,15 +211,15 @@ class FakeNativeWindow final : public platform::NativeWindow {
   void evaluate_script(const std::string& script) override {
     record_->calls.push_back("eval " + script);
   }
-  Status set_menu_bar(std::optional<platform::MenuSnapshot> menu,
-                      platform::MenuChosen chosen) override {
+  Status set_menu_bar(const std::optional<platform::MenuSnapshot>& menu,
+                      const platform::MenuChosen& chosen) override {
     return op("set_menu_bar", [&] {
-      record_->menu_bar = std::move(menu);
-      record_->menu_chosen = std::move(chosen);
+      record_->menu_bar = menu;
+      record_->menu_chosen = chosen;
     });
   }
   Status popup_menu(const platform::MenuSnapshot&, std::optional<platform::MenuPoint>,
-                    platform::MenuChosen) override {
+                    const platform::MenuChosen&) override {
     return op("popup_menu", [] {});
   }
   Status perform_menu_action(platform::MenuAction action) override {

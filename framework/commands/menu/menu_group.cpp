@@ -113,7 +113,7 @@ class MenuCall {
   }
 
   // Stores `node` in the calling web view's table: [rid, id] or [rid, id, kind].
-  Result<json> hand_out(std::shared_ptr<MenuNode> node, bool with_kind) const {
+  Result<json> hand_out(const std::shared_ptr<MenuNode>& node, bool with_kind) const {
     auto held = table();
     if (!held) return held.error();
     json reply = json::array({(*held)->add(node), node->id()});
@@ -210,7 +210,8 @@ class MenuCall {
 using MenuHandler = Result<json> (*)(const MenuCall& m);
 
 std::shared_ptr<Menu> default_menu(const std::string& app_name) {
-  auto submenu = [](std::string text, std::vector<PredefinedItem> items, AboutMetadata about = {}) {
+  auto submenu = [](std::string text, const std::vector<PredefinedItem>& items,
+                    const AboutMetadata& about = {}) {
     MenuItemSpec spec;
     spec.kind = MenuItemKind::Submenu;
     spec.text = std::move(text);

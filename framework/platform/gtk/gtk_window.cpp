@@ -397,26 +397,26 @@ class GtkWebViewWindow final : public NativeWindow {
                                         nullptr, nullptr, nullptr, on_evaluated, pending);
   }
 
-  Status set_menu_bar(std::optional<MenuSnapshot> menu, MenuChosen chosen) override {
+  Status set_menu_bar(const std::optional<MenuSnapshot>& menu, const MenuChosen& chosen) override {
     if (!window_) return fail("window destroyed");
     if (menu_bar_) gtk_widget_destroy(menu_bar_);
     menu_bar_ = nullptr;
     if (!menu) return {};
     menu_bar_ = gtk_menu_bar_new();
-    fill_menu_shell(GTK_MENU_SHELL(menu_bar_), menu->entries,
-                    std::make_shared<MenuChosen>(std::move(chosen)), accelerators_);
+    fill_menu_shell(GTK_MENU_SHELL(menu_bar_), menu->entries, std::make_shared<MenuChosen>(chosen),
+                    accelerators_);
     gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
     gtk_widget_show_all(menu_bar_);
     return {};
   }
 
   Status popup_menu(const MenuSnapshot& menu, std::optional<MenuPoint> at,
-                    MenuChosen chosen) override {
+                    const MenuChosen& chosen) override {
     if (!window_) return fail("window destroyed");
     drop_popup();
     popup_ = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
-    fill_menu_shell(GTK_MENU_SHELL(popup_), menu.entries,
-                    std::make_shared<MenuChosen>(std::move(chosen)), nullptr);
+    fill_menu_shell(GTK_MENU_SHELL(popup_), menu.entries, std::make_shared<MenuChosen>(chosen),
+                    nullptr);
     gtk_menu_attach_to_widget(GTK_MENU(popup_), GTK_WIDGET(view_), nullptr);
     gtk_widget_show_all(popup_);
     gtk_window_present(window_);
