@@ -95,6 +95,16 @@ std::vector<MenuEventListener> AppState::menu_listeners() const {
   return menu_listeners_;
 }
 
+void AppState::add_menu_event_hook(MenuEventListener hook) {
+  std::lock_guard lock(menu_listeners_mutex_);
+  menu_event_hooks_.push_back(std::move(hook));
+}
+
+std::vector<MenuEventListener> AppState::menu_event_hooks() const {
+  std::lock_guard lock(menu_listeners_mutex_);
+  return menu_event_hooks_;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windows of the handle
 
@@ -239,6 +249,7 @@ void AppHandle::pre_exit_cleanup() const {
   state_->trays_.clear();
   // Dropping the tray icons takes them out of the notification area.
   state_->resources_.clear();
+  state_->menus_.clear();
   for (const auto& window : windows()) {
     window->webview_resources().clear();
     window->resources().clear();

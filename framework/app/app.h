@@ -14,6 +14,7 @@
 #include "framework/acl/access_authority.h"
 #include "framework/app/context.h"
 #include "framework/app/menu.h"
+#include "framework/app/menu_views.h"
 #include "framework/app/resources.h"
 #include "framework/app/run_event.h"
 #include "framework/app/tray.h"
@@ -80,6 +81,12 @@ class AppState {
   // Application-wide menu listeners, in the order added. Any thread.
   void add_menu_listener(MenuEventListener listener);
   std::vector<MenuEventListener> menu_listeners() const;
+  // Called after the listeners for every menu event, in the order added. Any thread.
+  void add_menu_event_hook(MenuEventListener hook);
+  std::vector<MenuEventListener> menu_event_hooks() const;
+
+  // The windows' menu bars and the application's menu.
+  MenuState& menus() { return menus_; }
 
  private:
   friend class AppHandle;
@@ -110,6 +117,8 @@ class AppState {
 
   mutable std::mutex menu_listeners_mutex_;
   std::vector<MenuEventListener> menu_listeners_;
+  std::vector<MenuEventListener> menu_event_hooks_;
+  MenuState menus_;
   ResourceTable resources_;
   TrayList trays_;
 };

@@ -63,14 +63,16 @@ Status TrayIcon::set_icon(std::optional<platform::TrayImage> image) {
 }
 
 Status TrayIcon::set_menu(std::shared_ptr<Menu> menu) {
-  std::optional<platform::MenuSnapshot> snapshot;
-  if (menu) snapshot = menu->snapshot();
-  Status status =
-      on_main([snapshot = std::move(snapshot)](platform::NativeTrayIcon& native) mutable {
-        return native.set_menu(std::move(snapshot));
-      });
-  if (status) menu_ = std::move(menu);
-  return status;
+  return on_main([this, menu = std::move(menu)](platform::NativeTrayIcon& native) mutable {
+    menu_watch_.reset();
+    std::optional<platform::MenuSnapshot> snapshot;
+    if (menu) snapshot = menu->snapshot();
+    Status set = native.set_menu(std::move(snapshot));
+    if (!set) return set;
+    menu_ = std::move(menu);
+    watch_own_menu();
+    return Status{};
+  });
 }
 
 Status TrayIcon::set_tooltip(std::optional<std::string> text) {
@@ -94,6 +96,18 @@ Status TrayIcon::set_show_menu_on_left_click(bool on_left) {
   return on_main([on_left](platform::NativeTrayIcon& native) {
     return native.set_menu_on_left_click(on_left);
   });
+}
+
+void TrayIcon::watch_own_menu() {
+  auto state = app_.lock();
+  if (menu_ && native_ && state) {
+    std::weak_ptr<Menu> weak_menu = menu_;
+    platform::NativeTrayIcon* native = native_.get();
+    // The watch goes with the icon, and with it the native icon this refers to.
+    menu_watch_ = watch_menu(AppHandle(state), *menu_, [weak_menu, native] {
+      if (auto shown = weak_menu.lock()) (void)native->set_menu(shown->snapshot());
+    });
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,9 +164,18 @@ Result<std::shared_ptr<TrayIcon>> TrayIconBuilder::build(const AppHandle& app) {
   if (menu_) spec.menu = menu_->snapshot();
   spec.menu_on_left_click = menu_on_left_click_;
   std::weak_ptr<AppState> weak = app.weak_state();
-  // Chosen items reach the listeners through the event loop, one at a time, in order.
-  spec.on_menu_item = [weak](const std::string& id) {
-    if (auto state = weak.lock()) (void)post_menu_event(AppHandle(state), MenuEvent{id});
+  // Chosen items reach the listeners through the event loop, one at a time, in order; built-in
+  // items do their action. The slot names the icon once it exists, for the menu it shows then.
+  auto built = std::make_shared<std::weak_ptr<TrayIcon>>();
+  spec.on_menu_item = [weak, built](const std::string& id) {
+    auto state = weak.lock();
+    if (!state) return;
+    auto icon = built->lock();
+    if (icon && icon->menu()) {
+      choose_menu_item(AppHandle(state), nullptr, *icon->menu(), id);
+    } else {
+      (void)post_menu_event(AppHandle(state), MenuEvent{id});
+    }
   };
   spec.on_click = on_click_;
 
@@ -161,6 +184,8 @@ Result<std::shared_ptr<TrayIcon>> TrayIconBuilder::build(const AppHandle& app) {
 
   if (menu_listener_) add_menu_listener(app, menu_listener_);
   auto icon = std::make_shared<TrayIcon>(id_, std::move(native).value(), menu_, weak);
+  *built = icon;
+  icon->watch_own_menu();
   icon->rid_ = app.state().resources().add(icon);
   app.state().trays().add(id_, icon->rid_);
   return icon;

@@ -40,6 +40,9 @@ class TrayIcon final : public Resource {
   // Its entry in the application's resource table.
   ResourceId rid() const { return rid_; }
   const std::shared_ptr<Menu>& menu() const { return menu_; }
+  // Shows `menu`, or no menu, and keeps the notification area's copy in step with its changes
+  // (main thread).
+  Status set_menu(std::shared_ptr<Menu> menu);
   // Whether a notification area holds the icon now (main thread).
   bool is_hosted() const { return native_ && native_->is_hosted(); }
 
@@ -55,11 +58,13 @@ class TrayIcon final : public Resource {
  private:
   friend class TrayIconBuilder;
   Status on_main(std::function<Status(platform::NativeTrayIcon&)> change);
+  void watch_own_menu();
 
   std::string id_;
   ResourceId rid_ = 0;
   std::unique_ptr<platform::NativeTrayIcon> native_;
   std::shared_ptr<Menu> menu_;  // kept alive as long as the icon shows it
+  std::shared_ptr<void> menu_watch_;
   std::weak_ptr<AppState> app_;
 };
 

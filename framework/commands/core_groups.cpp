@@ -2,6 +2,7 @@
 
 #include "framework/commands/event/event_group.h"
 #include "framework/commands/image/image_group.h"
+#include "framework/commands/menu/menu_group.h"
 #include "framework/commands/path/path_group.h"
 #include "framework/commands/resources/resources_group.h"
 #include "framework/commands/tray/tray_group.h"
@@ -22,6 +23,7 @@ std::vector<std::unique_ptr<Plugin>> make_core_groups(CoreGroupOptions options) 
   groups.push_back(app::make_group(std::move(options.bundle_type)));
   groups.push_back(resources::make_group());
   groups.push_back(image::make_group());
+  groups.push_back(menu::make_group());
   groups.push_back(tray::make_group());
   groups.push_back(webview::make_group());
   return groups;

@@ -1,6 +1,6 @@
 // The core command groups the framework offers the pages, in their registration order (path,
-// event, window, app, resources, image, tray, webview), registered through the builder after the
-// plugins:
+// event, window, app, resources, image, menu, tray, webview), registered through the builder after
+// the plugins:
 //
 //   builder.core_groups(commands::make_core_groups(options));
 #pragma once

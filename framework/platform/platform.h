@@ -175,6 +175,19 @@ struct PhysicalRect {
   bool operator==(const PhysicalRect&) const = default;
 };
 
+// What a built-in menu item does to the window that shows its menu.
+enum class MenuAction { Copy, Cut, Paste, SelectAll, Undo, Redo, Minimize, Maximize, Hide, Close };
+
+// Where a pop-up menu opens, relative to the window's client area.
+struct MenuPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool logical = false;  // logical pixels rather than physical ones
+};
+
+// Main thread. The id of the menu entry the user chose.
+using MenuChosen = std::function<void(const std::string& id)>;
+
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -228,6 +241,27 @@ class NativeWindow {
   // The web view's allocation, relative to the window's client area.
   virtual Result<PhysicalRect> webview_bounds() const {
     return fail("this window cannot report its web view's bounds");
+  }
+
+  // Menus. A window without them says so.
+  // Shows `menu` as the menu bar above the web view, or removes the menu bar.
+  virtual Status set_menu_bar(const std::optional<MenuSnapshot>& /*menu*/,
+                              const MenuChosen& /*chosen*/) {
+    return fail("this window shows no menus");
+  }
+  // Opens `menu` as a context menu at `at`, or at the pointer.
+  virtual Status popup_menu(const MenuSnapshot& /*menu*/, std::optional<MenuPoint> /*at*/,
+                            const MenuChosen& /*chosen*/) {
+    return fail("this window shows no menus");
+  }
+  // Sends an editing command to the focused control, or steers the window (Close is a close
+  // request, as from the window manager).
+  virtual Status perform_menu_action(MenuAction /*action*/) {
+    return fail("this window shows no menus");
+  }
+  // A modal box titled `title` showing `text`.
+  virtual Status show_about(const std::string& /*title*/, const std::string& /*text*/) {
+    return fail("this window shows no menus");
   }
 };
 

@@ -13,24 +13,45 @@
 
 namespace tarnwell::platform {
 
-// One entry of a menu as the notification area shows it.
-struct MenuEntry {
-  std::string id;  // what a menu event reports when the entry is chosen
-  std::string label;
-  bool enabled = true;
-  std::optional<std::string> accelerator;
-  std::vector<MenuEntry> children;  // non-empty for a submenu
+// A keyboard shortcut: modifiers and one key, named as the key symbols of X keyboards ("q",
+// "F5", "Return", "plus").
+struct KeyChord {
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool super = false;
+  std::string key;
+
+  bool operator==(const KeyChord&) const = default;
 };
 
-struct MenuSnapshot {
-  std::vector<MenuEntry> entries;
-};
+enum class MenuEntryKind { Item, Check, Separator, Submenu };
 
 // Plain 8-bit RGBA pixels, rows from the top.
 struct TrayImage {
   std::vector<std::uint8_t> rgba;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+};
+
+// One entry of a menu as a menu bar, a pop-up or the notification area shows it.
+struct MenuEntry {
+  std::string id;  // what a menu event reports when the entry is chosen
+  std::string label;
+  bool enabled = true;
+  std::optional<std::string> accelerator;  // as the page wrote it
+  std::vector<MenuEntry> children;         // the entries of a submenu
+  MenuEntryKind kind = MenuEntryKind::Item;
+  bool checked = false;                  // Check
+  std::optional<KeyChord> shortcut;      // the accelerator, read
+  std::optional<std::string> icon_name;  // a freedesktop icon name
+  std::optional<TrayImage> icon;
+
+  bool is_submenu() const { return kind == MenuEntryKind::Submenu || !children.empty(); }
+};
+
+struct MenuSnapshot {
+  std::vector<MenuEntry> entries;
 };
 
 enum class TrayMouseButton { Left, Right, Middle };

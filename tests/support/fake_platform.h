@@ -54,6 +54,11 @@ struct FakeWindowRecord {
   bool dark_theme = false;
   std::optional<platform::MonitorInfo> monitor;
   platform::PhysicalRect webview_bounds{0, 0, 800, 600};
+  // The menu bar shown, and what choosing one of its entries calls.
+  std::optional<platform::MenuSnapshot> menu_bar;
+  platform::MenuChosen menu_chosen;
+  std::vector<platform::MenuAction> menu_actions;
+  std::string about_title;
 };
 
 class FakePlatform final : public platform::Platform {
@@ -261,6 +266,23 @@ class FakeNativeWindow final : public platform::NativeWindow {
   std::string url() const override { return record_->spec.start_url; }
   void evaluate_script(const std::string& script) override {
     record_->calls.push_back("eval " + script);
+  }
+  Status set_menu_bar(const std::optional<platform::MenuSnapshot>& menu,
+                      const platform::MenuChosen& chosen) override {
+    return op("set_menu_bar", [&] {
+      record_->menu_bar = menu;
+      record_->menu_chosen = chosen;
+    });
+  }
+  Status popup_menu(const platform::MenuSnapshot&, std::optional<platform::MenuPoint>,
+                    const platform::MenuChosen&) override {
+    return op("popup_menu", [] {});
+  }
+  Status perform_menu_action(platform::MenuAction action) override {
+    return op("menu_action", [&] { record_->menu_actions.push_back(action); });
+  }
+  Status show_about(const std::string& title, const std::string&) override {
+    return op("show_about", [&] { record_->about_title = title; });
   }
 
   // Queries.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "framework/platform/crash_reloads.h"
+#include "framework/platform/gtk/gtk_menu.h"
 #include "framework/platform/gtk/gtk_monitors.h"
 #include "framework/platform/gtk/main_loop.h"
 
@@ -289,7 +290,13 @@ class GtkWebViewWindow final : public NativeWindow {
     if (spec.maximized) gtk_window_maximize(window_);
     if (spec.fullscreen) gtk_window_fullscreen(window_);
 
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // A menu bar, when the window gets one, goes above the web view.
+    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box_);
+    gtk_widget_show(box_);
+    accelerators_ = gtk_accel_group_new();
+    gtk_window_add_accel_group(window_, accelerators_);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
@@ -318,6 +325,7 @@ class GtkWebViewWindow final : public NativeWindow {
     if (leave_source_ != 0) g_source_remove(leave_source_);
     if (entry_ && view_) entry_->router.views.erase(view_);
     if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+    drop_popup();
     if (window_) {
       g_signal_handlers_disconnect_by_data(window_, this);
       gtk_widget_destroy(GTK_WIDGET(window_));
@@ -326,6 +334,7 @@ class GtkWebViewWindow final : public NativeWindow {
       g_signal_handlers_disconnect_by_data(content_, this);
       g_object_unref(content_);
     }
+    if (accelerators_) g_object_unref(accelerators_);
   }
 
   Status show() override {
@@ -471,6 +480,78 @@ class GtkWebViewWindow final : public NativeWindow {
             static_cast<std::uint32_t>(factor)};
   }
 
+  Status set_menu_bar(const std::optional<MenuSnapshot>& menu, const MenuChosen& chosen) override {
+    if (!window_) return fail("window destroyed");
+    if (menu_bar_) gtk_widget_destroy(menu_bar_);
+    menu_bar_ = nullptr;
+    if (!menu) return {};
+    menu_bar_ = gtk_menu_bar_new();
+    fill_menu_shell(GTK_MENU_SHELL(menu_bar_), menu->entries, std::make_shared<MenuChosen>(chosen),
+                    accelerators_);
+    gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
+    gtk_widget_show_all(menu_bar_);
+    return {};
+  }
+
+  Status popup_menu(const MenuSnapshot& menu, std::optional<MenuPoint> at,
+                    const MenuChosen& chosen) override {
+    if (!window_) return fail("window destroyed");
+    drop_popup();
+    popup_ = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
+    fill_menu_shell(GTK_MENU_SHELL(popup_), menu.entries, std::make_shared<MenuChosen>(chosen),
+                    nullptr);
+    gtk_menu_attach_to_widget(GTK_MENU(popup_), GTK_WIDGET(view_), nullptr);
+    gtk_widget_show_all(popup_);
+    gtk_window_present(window_);
+    GdkEvent* trigger = make_trigger_event();
+    GdkWindow* area = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (at && area) {
+      // GTK places in logical pixels.
+      int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
+      GdkRectangle point{at->logical ? at->x : at->x / scale, at->logical ? at->y : at->y / scale,
+                         1, 1};
+      gtk_menu_popup_at_rect(GTK_MENU(popup_), area, &point, GDK_GRAVITY_NORTH_WEST,
+                             GDK_GRAVITY_NORTH_WEST, trigger);
+    } else {
+      gtk_menu_popup_at_pointer(GTK_MENU(popup_), trigger);
+    }
+    gdk_event_free(trigger);
+    return {};
+  }
+
+  Status perform_menu_action(MenuAction action) override {
+    if (!window_) return fail("window destroyed");
+    switch (action) {
+      case MenuAction::Minimize:
+        gtk_window_iconify(window_);
+        return {};
+      case MenuAction::Maximize:
+        gtk_window_maximize(window_);
+        return {};
+      case MenuAction::Hide:
+        gtk_widget_hide(GTK_WIDGET(window_));
+        return {};
+      case MenuAction::Close:
+        // The same delete-event the window manager's close button sends.
+        gtk_window_close(window_);
+        return {};
+      default:
+        edit_focused(action);
+        return {};
+    }
+  }
+
+  Status show_about(const std::string& title, const std::string& text) override {
+    if (!window_) return fail("window destroyed");
+    GtkWidget* dialog =
+        gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                               GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+    return {};
+  }
+
  private:
   // Helpers of the window state queries.
   GdkWindow* gdk_window() const {
@@ -489,6 +570,53 @@ class GtkWebViewWindow final : public NativeWindow {
   PhysicalSize physical_size(gint width, gint height) const {
     return {static_cast<std::uint32_t>(std::max(width, 0) * scale()),
             static_cast<std::uint32_t>(std::max(height, 0) * scale())};
+  }
+
+  // An editing command for the control that has the keyboard focus: the web view's own, or a text
+  // field's.
+  void edit_focused(MenuAction action) {
+    GtkWidget* focus = gtk_window_get_focus(window_);
+    if (!focus || WEBKIT_IS_WEB_VIEW(focus)) {
+      const char* command = nullptr;
+      switch (action) {
+        case MenuAction::Copy:
+          command = WEBKIT_EDITING_COMMAND_COPY;
+          break;
+        case MenuAction::Cut:
+          command = WEBKIT_EDITING_COMMAND_CUT;
+          break;
+        case MenuAction::Paste:
+          command = WEBKIT_EDITING_COMMAND_PASTE;
+          break;
+        case MenuAction::SelectAll:
+          command = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+          break;
+        case MenuAction::Undo:
+          command = WEBKIT_EDITING_COMMAND_UNDO;
+          break;
+        case MenuAction::Redo:
+          command = WEBKIT_EDITING_COMMAND_REDO;
+          break;
+        default:
+          return;
+      }
+      WebKitWebView* target = focus ? WEBKIT_WEB_VIEW(focus) : view_;
+      if (target) webkit_web_view_execute_editing_command(target, command);
+      return;
+    }
+    if (!GTK_IS_EDITABLE(focus)) return;
+    GtkEditable* editable = GTK_EDITABLE(focus);
+    if (action == MenuAction::Copy) gtk_editable_copy_clipboard(editable);
+    if (action == MenuAction::Cut) gtk_editable_cut_clipboard(editable);
+    if (action == MenuAction::Paste) gtk_editable_paste_clipboard(editable);
+    if (action == MenuAction::SelectAll) gtk_editable_select_region(editable, 0, -1);
+  }
+
+  void drop_popup() {
+    if (!popup_) return;
+    gtk_widget_destroy(popup_);
+    g_object_unref(popup_);
+    popup_ = nullptr;
   }
 
   void apply_size_limits(const WindowSpec& spec) {
@@ -549,6 +677,7 @@ class GtkWebViewWindow final : public NativeWindow {
     auto* self = static_cast<GtkWebViewWindow*>(data);
     self->window_ = nullptr;
     self->view_ = nullptr;
+    self->menu_bar_ = nullptr;  // went with the window
     MainLoop::instance().trap([&] { self->emit(WindowEventKind::Destroyed); });
   }
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
@@ -839,6 +968,10 @@ class GtkWebViewWindow final : public NativeWindow {
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkWindow* window_ = nullptr;
+  GtkWidget* box_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  GtkWidget* popup_ = nullptr;
+  GtkAccelGroup* accelerators_ = nullptr;
 };
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "framework/platform/tray.h"
+#include "framework/platform/platform.h"
 
 namespace tarnwell::platform::gtk {
 
@@ -26,11 +26,9 @@ class PopupMenu {
   void show(const MenuSnapshot& menu, int x, int y);
 
  private:
-  GtkWidget* make_menu(const std::vector<MenuEntry>& entries);
   void drop();
-  static void on_activate(GtkMenuItem* item, gpointer self);
 
-  std::function<void(const std::string& id)> on_chosen_;
+  std::shared_ptr<MenuChosen> on_chosen_;
   GtkWidget* menu_ = nullptr;
 };
 

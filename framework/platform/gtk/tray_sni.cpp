@@ -6,6 +6,7 @@
 #include "framework/platform/gtk/tray_sni.h"
 
 #include <gio/gio.h>
+#include <libdbusmenu-glib/client.h>
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
@@ -447,12 +448,44 @@ void SniItem::handle_method(const char* method, GVariant* parameters) {
   if (spec_.on_click) spec_.on_click(click);
 }
 
+// The "shortcut" property: one chord, its modifiers then its key.
+void add_shortcut(DbusmenuMenuitem* item, const KeyChord& chord) {
+  GVariantBuilder keys;
+  g_variant_builder_init(&keys, G_VARIANT_TYPE("as"));
+  if (chord.ctrl) g_variant_builder_add(&keys, "s", DBUSMENU_MENUITEM_SHORTCUT_CONTROL);
+  if (chord.alt) g_variant_builder_add(&keys, "s", DBUSMENU_MENUITEM_SHORTCUT_ALT);
+  if (chord.shift) g_variant_builder_add(&keys, "s", DBUSMENU_MENUITEM_SHORTCUT_SHIFT);
+  if (chord.super) g_variant_builder_add(&keys, "s", DBUSMENU_MENUITEM_SHORTCUT_SUPER);
+  g_variant_builder_add(&keys, "s", chord.key.c_str());
+  GVariant* one = g_variant_builder_end(&keys);
+  dbusmenu_menuitem_property_set_variant(item, DBUSMENU_MENUITEM_PROP_SHORTCUT,
+                                         g_variant_new_array(G_VARIANT_TYPE("as"), &one, 1));
+}
+
 DbusmenuMenuitem* SniItem::make_entry(const MenuEntry& entry) {
   DbusmenuMenuitem* item = dbusmenu_menuitem_new();
+  if (entry.kind == MenuEntryKind::Separator) {
+    dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TYPE,
+                                   DBUSMENU_CLIENT_TYPES_SEPARATOR);
+    return item;
+  }
   dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
   dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
   dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_VISIBLE, TRUE);
-  if (!entry.children.empty()) {
+  if (entry.kind == MenuEntryKind::Check) {
+    dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_TOGGLE_TYPE,
+                                   DBUSMENU_MENUITEM_TOGGLE_CHECK);
+    dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+                                       entry.checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
+                                                     : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+  }
+  if (entry.icon_name) {
+    dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_ICON_NAME,
+                                   entry.icon_name->c_str());
+  }
+  if (entry.shortcut) add_shortcut(item, *entry.shortcut);
+  // Submenus nest no deeper than the menu model allows, so the recursion is bounded.
+  if (entry.is_submenu()) {
     dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_CHILD_DISPLAY,
                                    DBUSMENU_MENUITEM_CHILD_DISPLAY_SUBMENU);
     for (const MenuEntry& child : entry.children) {

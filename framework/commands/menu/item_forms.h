@@ -1,0 +1,89 @@
+// The JSON forms of the menu group's arguments: item descriptions, predefined items, icon values
+// and image arguments. Each reader tries its forms in order and takes the first that fits; a form
+// fits when the keys that tell it apart are there and every key it reads has the right type (other
+// keys are ignored). Nothing here touches a menu: resource ids are only read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app/menu.h"
+#include "framework/app/resources.h"
+#include "framework/core/result.h"
+#include "framework/platform/platform.h"
+
+namespace tarnwell::commands::menu {
+
+// An image file's path.
+struct ImagePath {
+  std::string path;
+};
+// An image file's contents.
+struct ImageBytes {
+  std::vector<std::uint8_t> bytes;
+};
+// An image of the image group, by resource id.
+struct ImageResource {
+  ResourceId rid = 0;
+};
+struct ImagePixels {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+using ImageArgument = std::variant<ImagePath, ImageBytes, ImageResource, ImagePixels>;
+
+// A named freedesktop icon, or an image.
+struct NamedIcon {
+  std::string name;
+};
+using IconValue = std::variant<NamedIcon, ImageArgument>;
+
+// The icon names that name an icon rather than a file.
+bool is_named_icon(const std::string& name);
+
+// The errors are the reason alone, for the argument error of the key that held the value.
+Result<ImageArgument> read_image_argument(const nlohmann::json& value);
+Result<IconValue> read_icon_value(const nlohmann::json& value);
+
+// A predefined item: a name, or {"About": metadata or null}.
+struct PredefinedValue {
+  PredefinedItem item = PredefinedItem::Separator;
+  AboutMetadata about;
+};
+Result<PredefinedValue> read_predefined_item(const nlohmann::json& value);
+
+// An item the calling web view's resource table holds.
+struct ExistingItem {
+  ResourceId rid = 0;
+  MenuItemKind kind = MenuItemKind::MenuItem;
+};
+
+// An item to make: its kind and fields, the icon still to be turned into an image, the handler
+// channel and, for a submenu, the descriptions of its items.
+struct NewItem {
+  MenuItemSpec spec;
+  std::optional<IconValue> icon;
+  std::optional<nlohmann::json> handler;
+  std::vector<nlohmann::json> items;
+};
+
+// [resource id, item kind].
+Result<ExistingItem> read_existing_item(const nlohmann::json& value);
+
+using ItemDescription = std::variant<ExistingItem, NewItem>;
+Result<ItemDescription> read_item_description(const nlohmann::json& value);
+
+// The options object of "new" for an item of `kind` (not a menu), reading that kind's keys.
+Result<NewItem> read_item_options(MenuItemKind kind, const nlohmann::json& options);
+
+// A pop-up position: {"Physical": {"x", "y"}} or {"Logical": {"x", "y"}}. Coordinates are rounded
+// and clamped to 32 bits; one that is not a number counts as 0.
+Result<platform::MenuPoint> read_position(const nlohmann::json& value);
+
+}  // namespace tarnwell::commands::menu
