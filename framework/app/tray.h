@@ -40,15 +40,13 @@ class TrayIcon final : public Resource {
   // Its entry in the application's resource table.
   ResourceId rid() const { return rid_; }
   const std::shared_ptr<Menu>& menu() const { return menu_; }
-  // Shows `menu`, or no menu, and keeps the notification area's copy in step with its changes
-  // (main thread).
-  Status set_menu(std::shared_ptr<Menu> menu);
   // Whether a notification area holds the icon now (main thread).
   bool is_hosted() const { return native_ && native_->is_hosted(); }
 
   // Changes to the icon run on the main thread: at once there, posted and awaited from others.
   // A failure of the notification area is "tray icon error: " and its message.
   Status set_icon(std::optional<platform::TrayImage> image);
+  // Shows `menu`, or no menu, and keeps the notification area's copy in step with its changes.
   Status set_menu(std::shared_ptr<Menu> menu);
   Status set_tooltip(std::optional<std::string> text);
   Status set_title(std::optional<std::string> text);
