@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -95,32 +96,53 @@ void remove_pending_files_on_ending_signals() {
   }
 }
 
-// The six characters mkostemp puts in place of "XXXXXX".
+// The length of the random part of a replacement file's name.
 constexpr std::size_t kUniqueSuffixLength = 6;
 
 std::string replacement_file_prefix(const std::filesystem::path& file) {
   return (file.parent_path() / ("." + file.filename().string() + ".update-")).string();
 }
 
+// `prefix` and six random letters or digits.
+std::string random_replacement_name(const std::string& prefix) {
+  static constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mutex mutex;
+  static std::random_device device;
+  std::lock_guard lock(mutex);
+  std::string name = prefix;
+  for (std::size_t i = 0; i < kUniqueSuffixLength; ++i)
+    name += kLetters[device() % kLetters.size()];
+  return name;
+}
+
+// Creates something under a fresh name starting with `prefix` through `create` (which answers 0
+// or an errno). The name is tracked for removal before it exists, so that no road out, a signal
+// included, can leave the file behind. Answers the name and its slot.
+template <class Create>
+Result<std::pair<std::string, int>> create_tracked(const std::string& prefix, const char* what,
+                                                   const std::filesystem::path& file,
+                                                   Create create) {
+  constexpr int kAttempts = 64;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string name = random_replacement_name(prefix);
+    const int slot = track_pending_file(name);
+    if (slot < 0) return fail("cannot track " + name + " for removal");
+    const int code = create(name);
+    if (code == 0) return std::pair(std::move(name), slot);
+    release_pending_file(slot);
+    if (code != EEXIST) return io_error(what, file, code);
+  }
+  return fail(std::string(what) + " " + file.string() + ": every name tried exists");
+}
+
 // A second link to `file` under a new name starting with `prefix`, tracked for removal.
 Result<std::pair<std::string, int>> keep_previous_file(const std::filesystem::path& file,
                                                        const std::string& prefix) {
-  constexpr int kAttempts = 64;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    // mkostemp picks a free name; the placeholder it creates makes way for the link.
-    std::string name = prefix + "XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return io_error("cannot create a file beside", file, errno);
-    ::close(fd);
-    ::unlink(name.c_str());
-    const int slot = track_pending_file(name);
-    if (slot < 0) return fail("cannot track " + name + " for removal");
-    if (::link(file.c_str(), name.c_str()) == 0) return std::pair(name, slot);
-    const int code = errno;
-    release_pending_file(slot);
-    if (code != EEXIST) return io_error("cannot keep the previous file of", file, code);
-  }
-  return fail("cannot keep the previous file of " + file.string() + ": every name tried exists");
+  return create_tracked(prefix, "cannot keep the previous file of", file,
+                        [&file](const std::string& name) {
+                          return ::link(file.c_str(), name.c_str()) == 0 ? 0 : errno;
+                        });
 }
 
 // Makes renames in `folder` durable; a failure leaves them in place all the same.
@@ -219,17 +241,21 @@ Result<FileReplacement> FileReplacement::replace(const std::filesystem::path& ta
 
   // Beside the target, so the renames stay on one file system and are atomic.
   const std::string prefix = replacement_file_prefix(file);
-  std::string staging = prefix + "XXXXXX";
-  int fd = ::mkostemp(staging.data(), O_CLOEXEC);
-  if (fd < 0) return io_error("cannot create a file beside", file, errno);
-  const int staging_slot = track_pending_file(staging);
+  int fd = -1;
+  auto created =
+      create_tracked(prefix, "cannot create a file beside", file, [&fd](const std::string& name) {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd >= 0 ? 0 : errno;
+      });
+  if (!created) return created.error();
+  const std::string staging = created->first;
+  const int staging_slot = created->second;
   const auto abandon = [&](Error failure) {
     if (fd >= 0) ::close(fd);
     ::unlink(staging.c_str());
     release_pending_file(staging_slot);
     return failure;
   };
-  if (staging_slot < 0) return abandon(Error("cannot track " + staging + " for removal"));
   if (const int failure = write_all(fd, contents); failure != 0) {
     return abandon(Error("cannot write " + staging + ": " + std::strerror(failure)));
   }
