@@ -6,6 +6,8 @@ import sys
 import time
 
 import tarnwell_e2e as e2e
+from desktop_handlers import DesktopHandlers
+from notification_desktop import NotificationServer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tray"))
@@ -13,21 +15,25 @@ import tray_desktop  # noqa: E402
 import x11_client_message  # noqa: E402
 
 
-def stage(name):
-    return lambda report: report.get("stage") == name or "error" in report
-
-
 class GlobalApiGroupsTest(e2e.TestCase):
-    def start(self):
+    def start(self, env=None):
         e2e.site.serve_page("/", os.path.join(HERE, "global_api_groups_page.html"))
         e2e.site.set_route("/step", body=b"wait", headers={"Content-Type": "text/plain"})
         with open(os.path.join(HERE, "page_helpers.js"), "rb") as source:
             e2e.site.set_route("/helpers.js", body=source.read(),
                                headers={"Content-Type": "text/javascript"})
-        app = self.start_app(name=self._testMethodName)
-        r = e2e.site.wait_for_report(stage("groups"), timeout=90)
+        # The run's report log holds the earlier cases' reports too.
+        self.earlier_reports = len(e2e.site.reports())
+        app = self.start_app(name=self._testMethodName, env=env)
+        r = self.wait_for_own_report("groups", timeout=90)
         self.assertNotIn("error", r)
         return app, r
+
+    def wait_for_own_report(self, name, timeout):
+        def find():
+            own = e2e.site.reports()[self.earlier_reports:]
+            return next((r for r in own if r.get("stage") == name or "error" in r), None)
+        return e2e.wait_until(find, timeout, message="the page's %r report" % name)
 
     def part(self, r, name):
         part = r[name]
@@ -38,7 +44,7 @@ class GlobalApiGroupsTest(e2e.TestCase):
 
     def seen(self):
         e2e.site.set_route("/step", body=b"report", headers={"Content-Type": "text/plain"})
-        return e2e.site.wait_for_report(stage("seen"), timeout=30)["seen"]
+        return self.wait_for_own_report("seen", timeout=30)["seen"]
 
     def test_window_title_size_resize_and_close_request(self):
         app, r = self.start()
@@ -83,20 +89,31 @@ class GlobalApiGroupsTest(e2e.TestCase):
         self.assertEqual(part, {"webviews": [{"label": "main", "windowLabel": "main"}]})
 
     def test_notification_permission_and_send(self):
+        server = NotificationServer(self._testMethodName)
+        self.addCleanup(server.stop)
         _, r = self.start()
         part = self.part(r, "notification")
         self.assertEqual(part["before"], {"settled": "resolved", "value": False})
         self.assertEqual(part["requested"], {"settled": "resolved", "value": "granted"})
         self.assertEqual(part["after"], {"settled": "resolved", "value": True})
-        self.assertEqual(part["sent"]["settled"], "resolved")
+        self.assertEqual(part["sent"], {"settled": "resolved"})  # it resolves to nothing
+        [shown] = server.wait_for("Global API")
+        self.assertEqual((shown["app_name"], shown["body"]), ("Tarnwell", "from the page"))
 
     def test_shell_open_with_and_without_start(self):
-        _, r = self.start()
+        handlers = DesktopHandlers(os.path.join(e2e.run_dir(), "desktop"))
+        browser = handlers.default_handler("browser", ["x-scheme-handler/https"])
+        # "start" is handed on unchanged: on this desktop that is a program named start on PATH.
+        bin_dir = handlers.programs(["start"])
+        _, r = self.start(env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
         part = self.part(r, "shell")
-        self.assertEqual(part["plain"], {"settled": "resolved", "value": None})
-        # "start" is a program name the shell group knows, so the member arrived as "with".
-        self.assertNotEqual(part["withStart"]["settled"], "pending")
-        self.assertNotEqual(part["withStart"].get("reason"), "unknown program start")
+        self.assertEqual(part["plain"], e2e.resolved(None))
+        self.assertEqual(part["withStart"], e2e.resolved(None))
+        self.assertEqual(handlers.wait_for_calls(browser, 1), [["https://tarnwell.io/ga-plain"]])
+        self.assertEqual(handlers.wait_for_calls(handlers.record_of("start"), 1),
+                         [["https://tarnwell.io/ga-start"]])
+        time.sleep(1)
+        self.assertEqual(handlers.calls(browser), [["https://tarnwell.io/ga-plain"]])
 
 
 if __name__ == "__main__":
