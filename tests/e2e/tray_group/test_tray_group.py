@@ -110,7 +110,10 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
 
         # A click on the page's icon reaches the page's channel.
         item.call("Activate", 10, 20)
-        event = e2e.site.wait_for_report(lambda report: "tray_event" in report)["tray_event"]
+        # The site keeps the reports of earlier tests: this click is the one at (10, 20).
+        event = e2e.site.wait_for_report(
+            lambda report: report.get("tray_event", {}).get("position") == {"x": 10, "y": 20}
+        )["tray_event"]
         self.assertEqual(event, {
             "type": "Click", "id": "page-tray", "position": {"x": 10, "y": 20},
             "rect": {"position": {"Physical": {"x": 10, "y": 20}},
@@ -173,8 +176,10 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
         self.assertEqual([label for _, label, _ in shell.menu_entries()],
                          ["Open Tarnwell", "Quit Tarnwell"])
         page.call("Activate", 3, 4)
-        event = e2e.site.wait_for_report(lambda report: "tray_event" in report)["tray_event"]
-        self.assertEqual((event["id"], event["position"]), ("page-tray", {"x": 3, "y": 4}))
+        event = e2e.site.wait_for_report(
+            lambda report: report.get("tray_event", {}).get("position") == {"x": 3, "y": 4}
+        )["tray_event"]
+        self.assertEqual(event["id"], "page-tray")
         watched = dbus.SessionBus().get_object("org.kde.StatusNotifierWatcher",
                                                "/StatusNotifierWatcher").Get(
             "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems",
