@@ -1,8 +1,11 @@
-// Each tray icon owns the bus name "org.kde.StatusNotifierItem-<pid>-<number>" on the shared
-// session connection and is registered under that name with the StatusNotifierWatcher; the
-// desktop's tray host then reads the item at /StatusNotifierItem. Several icons of one process
-// share that one object path, so calls to it are routed by the bus name they were addressed to.
-// The menu is served by libdbusmenu-glib at a path of its own that the item's Menu property names.
+// Tray icons as objects on the shared session connection, each at a path of its own, so that a
+// host reaches every icon and tells their signals apart whichever name of the connection it uses.
+// The first icon sits at the protocol's usual /StatusNotifierItem, owns the bus name
+// "org.kde.StatusNotifierItem-<pid>-<number>" and is registered with the StatusNotifierWatcher by
+// that name; releasing the name on removal tells the host that it is gone. Further icons sit at
+// /StatusNotifierItem/<number> and are registered by path, which the watcher combines with our
+// connection's unique name. The menu is served by libdbusmenu-glib (on that same connection) at a
+// path of its own that the item's Menu property names.
 #include "framework/platform/gtk/tray_sni.h"
 
 #include <gio/gio.h>
@@ -118,20 +121,22 @@ class SniItem final : public NativeTrayIcon {
   }
   bool is_hosted() const override { return hosted_; }
 
-  const std::string& bus_name() const { return bus_name_; }
-  bool owns_name() const { return owns_name_; }
   const TrayIconSpec& spec() const { return spec_; }
   const std::string& menu_path() const { return menu_path_; }
   const char* status() const { return spec_.visible ? "Active" : "Passive"; }
 
   // The value of one property, floating; null for an unknown name.
   GVariant* property(const char* name) const;
-  void handle_method(const char* method, GVariant* parameters);
   // Tells the watcher about this item (again); a refusal or a missing watcher is not an error.
   void register_with_watcher();
   void watcher_gone() { hosted_ = false; }
 
  private:
+  void export_item(GDBusConnection* bus);
+  bool own_bus_name(GDBusConnection* bus);
+  void answer(const gchar* interface_name, const gchar* method_name, GVariant* parameters,
+              GDBusMethodInvocation* invocation);
+  void handle_method(const char* method, GVariant* parameters);
   void build_menu();
   void drop_menu();
   DbusmenuMenuitem* make_entry(const MenuEntry& entry);
@@ -141,10 +146,13 @@ class SniItem final : public NativeTrayIcon {
 
   SniBackend& backend_;
   TrayIconSpec spec_;
-  std::string bus_name_;
+  bool at_usual_path_;  // registered by bus name, at kItemPath
+  std::string item_path_;
+  std::string bus_name_;  // empty unless at_usual_path_
   std::string menu_path_;
-  bool owns_name_ = false;
-  bool hosted_ = false;  // the watcher took the item
+  guint object_id_ = 0;
+  bool reachable_ = false;  // exported, and owning bus_name_ when there is one
+  bool hosted_ = false;     // the watcher took the item
   GCancellable* registration_ = g_cancellable_new();
   PopupMenu popup_;
   DbusmenuServer* server_ = nullptr;
@@ -219,7 +227,6 @@ class SniBackend final : public TrayBackend {
     GDBusConnection* bus = connection_;
     if (!bus) return;
     if (watcher_subscription_) g_dbus_connection_signal_unsubscribe(bus, watcher_subscription_);
-    if (object_id_) g_dbus_connection_unregister_object(bus, object_id_);
     g_object_unref(bus);
   }
 
@@ -239,80 +246,20 @@ class SniBackend final : public TrayBackend {
     return connection_;
   }
 
-  void add(SniItem* item) {
+  // Adds an item; true when it gets the usual item path, which no other item holds now.
+  bool add(SniItem* item) {
     items_.push_back(item);
-    if (!object_id_ && connection_) {
-      static const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
-      object_id_ = g_dbus_connection_register_object(connection_, kItemPath, item_interface_info(),
-                                                     &vtable, this, nullptr, nullptr);
-    }
+    if (usual_path_holder_) return false;
+    usual_path_holder_ = item;
+    return true;
   }
 
   void remove(SniItem* item) {
     items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
-    if (items_.empty() && object_id_) {
-      g_dbus_connection_unregister_object(connection_, object_id_);
-      object_id_ = 0;
-    }
+    if (usual_path_holder_ == item) usual_path_holder_ = nullptr;
   }
 
  private:
-  // The item a call was addressed to: by the bus name it named, else the first item (a caller
-  // that used the connection's unique name).
-  SniItem* item_for(GDBusMethodInvocation* invocation) const {
-    const char* destination =
-        g_dbus_message_get_destination(g_dbus_method_invocation_get_message(invocation));
-    for (SniItem* item : items_) {
-      if (destination && item->bus_name() == destination) return item;
-    }
-    return items_.empty() ? nullptr : items_.front();
-  }
-
-  static void on_method_call(GDBusConnection*, const gchar*, const gchar*,
-                             const gchar* interface_name, const gchar* method_name,
-                             GVariant* parameters, GDBusMethodInvocation* invocation,
-                             gpointer data) {
-    auto* self = static_cast<SniBackend*>(data);
-    MainLoop::instance().trap(
-        [&] { self->answer(interface_name, method_name, parameters, invocation); });
-  }
-
-  void answer(const gchar* interface_name, const gchar* method_name, GVariant* parameters,
-              GDBusMethodInvocation* invocation) {
-    SniItem* item = item_for(invocation);
-    if (!item) {
-      g_dbus_method_invocation_return_dbus_error(
-          invocation, "org.freedesktop.DBus.Error.UnknownObject", "no such tray icon");
-      return;
-    }
-    if (g_strcmp0(interface_name, "org.freedesktop.DBus.Properties") == 0) {
-      if (g_strcmp0(method_name, "Get") == 0) {
-        const gchar* property_name = nullptr;
-        g_variant_get(parameters, "(&s&s)", nullptr, &property_name);
-        GVariant* value = item->property(property_name);
-        if (!value) {
-          g_dbus_method_invocation_return_dbus_error(
-              invocation, "org.freedesktop.DBus.Error.InvalidArgs", "no such property");
-          return;
-        }
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
-      } else if (g_strcmp0(method_name, "GetAll") == 0) {
-        GVariantBuilder all;
-        g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
-        for (const ItemProperty& property : kItemProperties)
-          g_variant_builder_add(&all, "{sv}", property.name, property.value(*item));
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
-      } else {
-        g_dbus_method_invocation_return_dbus_error(invocation,
-                                                   "org.freedesktop.DBus.Error.PropertyReadOnly",
-                                                   "the tray icon's properties are read-only");
-      }
-      return;
-    }
-    item->handle_method(method_name, parameters);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  }
-
   // A new watcher (the notification area was recreated) knows nothing of our items.
   void watch_watcher() {
     watcher_subscription_ = g_dbus_connection_signal_subscribe(
@@ -339,9 +286,9 @@ class SniBackend final : public TrayBackend {
 
   GDBusConnection* connection_ = nullptr;
   bool connect_tried_ = false;
-  guint object_id_ = 0;
   guint watcher_subscription_ = 0;
   std::vector<SniItem*> items_;
+  SniItem* usual_path_holder_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -349,28 +296,21 @@ class SniBackend final : public TrayBackend {
 SniItem::SniItem(SniBackend& backend, TrayIconSpec spec)
     : backend_(backend),
       spec_(std::move(spec)),
-      bus_name_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
-                std::to_string(spec_.number)),
+      at_usual_path_(backend_.add(this)),
+      item_path_(at_usual_path_ ? std::string(kItemPath)
+                                : std::string(kItemPath) + "/" + std::to_string(spec_.number)),
       menu_path_("/org/tarnwell/tray/" + std::to_string(spec_.number) + "/menu"),
       popup_([this](const std::string& id) {
         if (spec_.on_menu_item) spec_.on_menu_item(id);
       }) {
+  if (at_usual_path_) {
+    bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
+                std::to_string(spec_.number);
+  }
   GDBusConnection* bus = backend_.connection();
-  backend_.add(this);
   build_menu();
   if (!bus) return;
-  // Owning the name first means the watcher, which follows the name, sees it as soon as it is
-  // told; RequestName answers from the bus itself, so waiting for it is short.
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", bus_name_.c_str(), 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */),
-      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, nullptr);
-  if (reply) {
-    guint32 result = 0;
-    g_variant_get(reply, "(u)", &result);
-    owns_name_ = result == 1 /* PRIMARY_OWNER */ || result == 4 /* ALREADY_OWNER */;
-    g_variant_unref(reply);
-  }
+  export_item(bus);
   register_with_watcher();
 }
 
@@ -380,7 +320,9 @@ SniItem::~SniItem() {
   drop_menu();
   backend_.remove(this);
   GDBusConnection* bus = backend_.connection();
-  if (!bus || !owns_name_) return;
+  if (!bus) return;
+  if (object_id_) g_dbus_connection_unregister_object(bus, object_id_);
+  if (!reachable_ || bus_name_.empty()) return;
   // Waiting for the bus's answer makes sure the name is gone, so the watcher drops the item, even
   // when the process ends right after.
   GError* error = nullptr;
@@ -395,14 +337,76 @@ SniItem::~SniItem() {
   }
 }
 
+void SniItem::export_item(GDBusConnection* bus) {
+  static const GDBusInterfaceVTable vtable = {
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar* interface_name,
+         const gchar* method_name, GVariant* parameters, GDBusMethodInvocation* invocation,
+         gpointer self) {
+        MainLoop::instance().trap([&] {
+          static_cast<SniItem*>(self)->answer(interface_name, method_name, parameters, invocation);
+        });
+      },
+      nullptr,
+      nullptr,
+      {}};
+  object_id_ = g_dbus_connection_register_object(bus, item_path_.c_str(), item_interface_info(),
+                                                 &vtable, this, nullptr, nullptr);
+  reachable_ = object_id_ != 0 && (bus_name_.empty() || own_bus_name(bus));
+}
+
+// Owning the name first means the watcher, which follows the name, sees it as soon as it is told;
+// RequestName answers from the bus itself, so waiting for it is short.
+bool SniItem::own_bus_name(GDBusConnection* bus) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", bus_name_.c_str(), 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, nullptr);
+  if (!reply) return false;
+  guint32 result = 0;
+  g_variant_get(reply, "(u)", &result);
+  g_variant_unref(reply);
+  return result == 1 /* PRIMARY_OWNER */ || result == 4 /* ALREADY_OWNER */;
+}
+
 void SniItem::register_with_watcher() {
   GDBusConnection* bus = backend_.connection();
-  if (!bus || !owns_name_) return;
+  if (!bus || !reachable_) return;
+  const std::string& service = at_usual_path_ ? bus_name_ : item_path_;
   // Asynchronous: a watcher that reads our properties before it answers must not wait for us.
   g_dbus_connection_call(bus, kWatcherName, kWatcherPath, kWatcherName,
-                         "RegisterStatusNotifierItem", g_variant_new("(s)", bus_name_.c_str()),
+                         "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()),
                          nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusCallTimeoutMs, registration_,
                          on_registered, this);
+}
+
+void SniItem::answer(const gchar* interface_name, const gchar* method_name, GVariant* parameters,
+                     GDBusMethodInvocation* invocation) {
+  if (g_strcmp0(interface_name, "org.freedesktop.DBus.Properties") != 0) {
+    handle_method(method_name, parameters);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    return;
+  }
+  if (g_strcmp0(method_name, "Get") == 0) {
+    const gchar* property_name = nullptr;
+    g_variant_get(parameters, "(&s&s)", nullptr, &property_name);
+    GVariant* value = property(property_name);
+    if (!value) {
+      g_dbus_method_invocation_return_dbus_error(
+          invocation, "org.freedesktop.DBus.Error.InvalidArgs", "no such property");
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+  } else if (g_strcmp0(method_name, "GetAll") == 0) {
+    GVariantBuilder all;
+    g_variant_builder_init(&all, G_VARIANT_TYPE("a{sv}"));
+    for (const ItemProperty& item_property : kItemProperties)
+      g_variant_builder_add(&all, "{sv}", item_property.name, item_property.value(*this));
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(a{sv})", &all));
+  } else {
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.PropertyReadOnly",
+                                               "the tray icon's properties are read-only");
+  }
 }
 
 void SniItem::on_registered(GObject* bus, GAsyncResult* result, gpointer self) {
@@ -544,12 +548,12 @@ void SniItem::build_menu() {
 
 void SniItem::emit(const char* signal, GVariant* parameters) {
   GDBusConnection* bus = backend_.connection();
-  if (!bus || !owns_name_) {
+  if (!bus || !reachable_) {
     if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
     return;
   }
-  g_dbus_connection_emit_signal(bus, nullptr, kItemPath, kItemInterface, signal, parameters,
-                                nullptr);
+  g_dbus_connection_emit_signal(bus, nullptr, item_path_.c_str(), kItemInterface, signal,
+                                parameters, nullptr);
 }
 
 }  // namespace

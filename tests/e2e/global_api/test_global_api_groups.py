@@ -77,7 +77,7 @@ class GlobalApiGroupsTest(e2e.TestCase):
         self.assertEqual(part["tray"], {"id": "ga-tray"})
         # The program's own tray icon first, then the page's.
         registration = watcher.wait_for_registration(app.pid, count=2)
-        item = tray_desktop.TrayItem(registration["service"])
+        item = tray_desktop.TrayItem(registration)
         self.assertEqual(item.properties()["ToolTip"][2], "Global API")
         item.click("Global probe")
         time.sleep(1)

@@ -5,10 +5,14 @@
 
 Owns org.kde.StatusNotifierWatcher on the session bus. Every registration and every item that
 leaves the bus is appended to LOG as one JSON object a line:
-  {"event": "registered", "service": ..., "sender": ..., "pid": ..., "windows": [...], "time": ...}
-  {"event": "unregistered", "service": ..., "time": ...}
-"windows" are the ids of the X windows titled "Tarnwell" that the registering process had at that
-moment. "ready" is logged once the name is owned. Ends on SIGTERM.
+  {"event": "registered", "service": ..., "sender": ..., "name": ..., "path": ..., "pid": ...,
+   "windows": [...], "time": ...}
+  {"event": "unregistered", "service": ..., "name": ..., "path": ..., "time": ...}
+"service" is what the item registered with: a bus name, or an object path on the sender's
+connection. "name" and "path" are where a host reaches the item: the bus name and
+/StatusNotifierItem, or the sender's unique name and the path. "windows" are the ids of the X
+windows titled "Tarnwell" that the registering process had at that moment. "ready" is logged once
+the name is owned. Ends on SIGTERM.
 """
 
 import json
@@ -23,6 +27,7 @@ import dbus.service
 from gi.repository import GLib
 
 WATCHER = "org.kde.StatusNotifierWatcher"
+ITEM_PATH = "/StatusNotifierItem"
 
 
 def windows_of(pid):
@@ -35,7 +40,8 @@ class Watcher(dbus.service.Object):
     def __init__(self, bus, log_path):
         self.bus = bus
         self.log_path = log_path
-        self.items = {}  # service -> name-owner watch
+        self.items = {}  # "<name><path>" -> (service, name, path)
+        self.watches = {}  # bus name -> its name-owner watch
         dbus.service.Object.__init__(self, bus, "/StatusNotifierWatcher")
 
     def log(self, **entry):
@@ -46,20 +52,31 @@ class Watcher(dbus.service.Object):
     @dbus.service.method(WATCHER, in_signature="s", out_signature="", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
         # A service is a bus name, or an object path on the caller's connection.
-        name = sender if service.startswith("/") else service
+        name, path = (sender, service) if service.startswith("/") else (service, ITEM_PATH)
+        name, path = str(name), str(path)
         pid = int(self.bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
                   .GetConnectionUnixProcessID(sender, dbus_interface="org.freedesktop.DBus"))
-        self.log(event="registered", service=str(service), sender=str(sender), pid=pid,
-                 windows=windows_of(pid))
-        if name not in self.items:
-            def owner_changed(new_owner, name=name):
-                if not new_owner and name in self.items:
-                    self.items.pop(name).cancel()
-                    self.log(event="unregistered", service=str(name))
-                    self.StatusNotifierItemUnregistered(name)
-            self.items[name] = self.bus.watch_name_owner(name, owner_changed)
-        self.StatusNotifierItemRegistered(service)
-        self.item_registered(name, service if service.startswith("/") else "/StatusNotifierItem")
+        self.log(event="registered", service=str(service), sender=str(sender), name=name,
+                 path=path, pid=pid, windows=windows_of(pid))
+        # Items are named "<bus name><path>", as desktop watchers list them.
+        self.items[name + path] = (str(service), name, path)
+        if name not in self.watches:
+            self.watches[name] = self.bus.watch_name_owner(name, self.owner_changed(name))
+        self.StatusNotifierItemRegistered(name + path)
+        self.item_registered(name, path)
+
+    def owner_changed(self, name):
+        """Drops every item reached through `name` once nobody owns it."""
+        def changed(new_owner):
+            if new_owner or name not in self.watches:
+                return
+            self.watches.pop(name).cancel()
+            for key, (service, item_name, path) in list(self.items.items()):
+                if item_name == name:
+                    del self.items[key]
+                    self.log(event="unregistered", service=service, name=name, path=path)
+                    self.StatusNotifierItemUnregistered(key)
+        return changed
 
     def item_registered(self, name, path):
         """What a host does with a new item (the object at `path` on bus name `name`)."""

@@ -113,7 +113,7 @@ class TrayTest(tray_desktop.TrayDesktopTest):
 
         self.watcher.start()
         registration = self.watcher.wait_for_registration(app.pid, timeout=20)
-        self.assert_item_as_built(TrayItem(registration["service"]), app.pid)
+        self.assert_item_as_built(TrayItem(registration), app.pid)
 
     def test_a_new_watcher_gets_the_item_again(self):
         app, _, registration, item = self.start()
@@ -121,7 +121,7 @@ class TrayTest(tray_desktop.TrayDesktopTest):
         self.watcher.start()
         again = self.watcher.wait_for_registration(app.pid, count=2, timeout=20)
         self.assertEqual(again["service"], registration["service"])
-        self.assert_item_as_built(TrayItem(again["service"]), app.pid)
+        self.assert_item_as_built(TrayItem(again), app.pid)
         self.assertTrue(app.running(), app.stderr())
 
 

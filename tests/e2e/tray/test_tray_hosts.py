@@ -57,7 +57,7 @@ class TrayHostsTest(tray_desktop.TrayDesktopTest):
         self.activate(window)
 
         self.watcher.start()
-        item = TrayItem(self.watcher.wait_for_registration(app.pid, timeout=20)["service"])
+        item = TrayItem(self.watcher.wait_for_registration(app.pid, timeout=20))
         time.sleep(1)  # the watcher's answer reaches the program after the log line
         self.close_expecting(window, "hidden")
         item.click("Open Tarnwell")

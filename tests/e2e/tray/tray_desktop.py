@@ -17,7 +17,6 @@ sys.path.insert(0, HERE)
 import x11_client_message  # noqa: E402
 
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
-ITEM_PATH = "/StatusNotifierItem"
 MENU_INTERFACE = "com.canonical.dbusmenu"
 
 
@@ -44,33 +43,35 @@ class Watcher(e2e.LoggingHelper):
 
 
 class TrayItem:
-    """The host's view of one registered item. Calls go to the item's bus name, not to the unique
-    name that owns it: the icons of one process share a connection and an object path."""
+    """The host's view of one item, reached where the watcher says: the bus name and path of its
+    registration. Like a desktop's host, the proxy follows the name to the connection that owns it
+    and talks to that connection's unique name."""
 
-    def __init__(self, service):
+    def __init__(self, registration):
         self.bus = dbus.SessionBus()
-        self.service = service
+        self.name = registration["name"]
+        self.path = registration["path"]
 
-    def call_item(self, interface, method, signature, args, **options):
-        return self.bus.call_blocking(self.service, ITEM_PATH, interface, method, signature, args,
-                                      **options)
+    def item(self):
+        return self.bus.get_object(self.name, self.path)
 
     def properties(self):
-        return self.call_item(dbus.PROPERTIES_IFACE, "GetAll", "s", [ITEM_INTERFACE])
+        return self.item().GetAll(ITEM_INTERFACE, dbus_interface=dbus.PROPERTIES_IFACE)
 
     def property(self, name, **options):
-        return self.call_item(dbus.PROPERTIES_IFACE, "Get", "ss", [ITEM_INTERFACE, name], **options)
+        return self.item().Get(ITEM_INTERFACE, name, dbus_interface=dbus.PROPERTIES_IFACE,
+                               **options)
 
     def menu_entries(self):
         """[(id, label, enabled)] of the menu's top level, in menu order."""
-        menu = self.bus.get_object(self.service, self.properties()["Menu"])
+        menu = self.bus.get_object(self.name, self.properties()["Menu"])
         _, (_, _, children) = menu.GetLayout(0, -1, [], dbus_interface=MENU_INTERFACE)
         # A missing "enabled" means enabled (the dbusmenu default).
         return [(int(child[0]), str(child[1].get("label", "")), bool(child[1].get("enabled", True)))
                 for child in children]
 
     def click(self, label):
-        menu = self.bus.get_object(self.service, self.properties()["Menu"])
+        menu = self.bus.get_object(self.name, self.properties()["Menu"])
         ids = [entry_id for entry_id, text, _ in self.menu_entries() if text == label]
         if len(ids) != 1:
             raise AssertionError("no single menu entry %r in %r" % (label, self.menu_entries()))
@@ -78,12 +79,12 @@ class TrayItem:
                    dbus_interface=MENU_INTERFACE)
 
     def on_bus(self):
-        return bool(self.bus.name_has_owner(self.service))
+        return bool(self.bus.name_has_owner(self.name))
 
     def call(self, method, x, y):
         """A click as a host that does not show the menu itself reports it: Activate,
         SecondaryActivate or ContextMenu at the screen point (x, y)."""
-        self.call_item(ITEM_INTERFACE, method, "ii", [x, y])
+        self.item().get_dbus_method(method, ITEM_INTERFACE)(dbus.Int32(x), dbus.Int32(y))
 
 
 def focused_window():
@@ -159,7 +160,7 @@ class TrayDesktopTest(e2e.TestCase):
         window = e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=60)
         registration = self.watcher.wait_for_registration(app.pid)
         e2e.wait_until(self.page_loads, timeout=60, message="the page to load")
-        return app, window, registration, TrayItem(registration["service"])
+        return app, window, registration, TrayItem(registration)
 
     def page_loads(self):
         return [r for r in e2e.site.requests()

@@ -9,6 +9,8 @@ import struct
 import sys
 import zlib
 
+import dbus
+
 import tarnwell_e2e as e2e
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -68,7 +70,7 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
         """The page's own item, once the watcher has it."""
         def find():
             for registration in self.watcher.registrations(app.pid):
-                item = TrayItem(registration["service"])
+                item = TrayItem(registration)
                 if item.on_bus() and item.properties()["Id"] == "page-tray":
                     return registration, item
             return None
@@ -108,7 +110,10 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
 
         # A click on the page's icon reaches the page's channel.
         item.call("Activate", 10, 20)
-        event = e2e.site.wait_for_report(lambda report: "tray_event" in report)["tray_event"]
+        # The site keeps the reports of earlier tests: this click is the one at (10, 20).
+        event = e2e.site.wait_for_report(
+            lambda report: report.get("tray_event", {}).get("position") == {"x": 10, "y": 20}
+        )["tray_event"]
         self.assertEqual(event, {
             "type": "Click", "id": "page-tray", "position": {"x": 10, "y": 20},
             "rect": {"position": {"Physical": {"x": 10, "y": 20}},
@@ -137,7 +142,7 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
                          rejected("Can't find a tray associated with this id: " + shell_id))
         self.assertEqual(two["shell_after"], resolved(None))
         self.watcher.wait_for_unregistration(shell_registration["service"])
-        self.assertFalse(TrayItem(shell_registration["service"]).on_bus())
+        self.assertFalse(TrayItem(shell_registration).on_bus())
 
         self.assertTrue(two["junk_file"]["reason"].startswith("failed to process image: "), two)
         self.assertTrue(two["huge_bytes"]["reason"].startswith("failed to process image: "), two)
@@ -149,6 +154,37 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
         self.assertEqual((w, h, len(pixels)), (BIG_SIDE, BIG_SIDE, BIG_SIDE * BIG_SIDE * 4))
         self.assertEqual(item.properties()["ToolTip"][2], "Changed")
         self.assertTrue(item.on_bus())
+        self.assertTrue(app.running(), app.stderr())
+
+    def test_each_icon_answers_where_the_watcher_registered_it(self):
+        app, shell_registration, r = self.start_page()
+        self.assertEqual(r["tray_new"]["settled"], "resolved", r["tray_new"])
+        page_registration, _ = self.page_item(app)
+        self.assertEqual(shell_registration["path"], "/StatusNotifierItem")
+        self.assertNotEqual(page_registration["path"], shell_registration["path"])
+        # A host that holds the program's unique name, as GDBusProxy-based hosts do, reaches each
+        # icon at its own path and gets that icon's own answers.
+        unique = dbus.SessionBus().get_name_owner(shell_registration["name"])
+        self.assertEqual(page_registration["name"], unique)
+        shell = TrayItem({"name": unique, "path": shell_registration["path"]})
+        page = TrayItem({"name": unique, "path": page_registration["path"]})
+        self.assertEqual((shell.property("Id"), shell.property("ToolTip")[2]),
+                         ("%d-1" % app.pid, "Tarnwell"))
+        self.assertEqual((page.property("Id"), page.property("ToolTip")[2]),
+                         ("page-tray", "Page tray"))
+        self.assertNotEqual(shell.properties()["Menu"], page.properties()["Menu"])
+        self.assertEqual([label for _, label, _ in shell.menu_entries()],
+                         ["Open Tarnwell", "Quit Tarnwell"])
+        page.call("Activate", 3, 4)
+        event = e2e.site.wait_for_report(
+            lambda report: report.get("tray_event", {}).get("position") == {"x": 3, "y": 4}
+        )["tray_event"]
+        self.assertEqual(event["id"], "page-tray")
+        watched = dbus.SessionBus().get_object("org.kde.StatusNotifierWatcher",
+                                               "/StatusNotifierWatcher").Get(
+            "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems",
+            dbus_interface=dbus.PROPERTIES_IFACE)
+        self.assertEqual(len(watched), 2, watched)
         self.assertTrue(app.running(), app.stderr())
 
     def test_page_icons_show_the_pages_menu(self):

@@ -197,7 +197,7 @@ class UpdateTest(e2e.TestCase):
         self.addCleanup(self.watcher.stop)
         app = self.start_bundle()
         registration = self.watcher.wait_for_registration(app.pid, timeout=30)
-        return app, TrayItem(registration["service"])
+        return app, TrayItem(registration)
 
     def assert_nothing_installed(self, app):
         self.assertTrue(app.running(), app.stderr())
