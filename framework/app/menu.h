@@ -112,6 +112,7 @@ class MenuNode : public Resource {
 
   // The entries a view shows for this menu's items.
   std::vector<platform::MenuEntry> entries() const;
+  platform::MenuSnapshot snapshot() const { return {entries()}; }
 
   // Calls `on_change` (main thread) after each change of this menu, its items, or anything
   // below them, for as long as the returned handle is held.
@@ -195,8 +196,6 @@ class Menu final : public MenuNode {
   explicit Menu(std::vector<std::shared_ptr<MenuItem>> items)
       : Menu(generate_menu_id(), std::move(items)) {}
   Menu(std::string id, std::vector<std::shared_ptr<MenuItem>> items);
-
-  platform::MenuSnapshot snapshot() const { return {entries()}; }
 };
 
 // Adds an application-wide menu listener; listeners are called in the order they were added.

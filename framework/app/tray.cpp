@@ -21,7 +21,7 @@ std::string generate_tray_id() {
 // ---------------------------------------------------------------------------------------------
 
 TrayIcon::TrayIcon(std::string id, std::unique_ptr<platform::NativeTrayIcon> native,
-                   std::shared_ptr<Menu> menu, std::weak_ptr<AppState> app)
+                   std::shared_ptr<MenuNode> menu, std::weak_ptr<AppState> app)
     : id_(std::move(id)),
       native_(std::move(native)),
       menu_(std::move(menu)),
@@ -62,7 +62,7 @@ Status TrayIcon::set_icon(std::optional<platform::TrayImage> image) {
   });
 }
 
-Status TrayIcon::set_menu(std::shared_ptr<Menu> menu) {
+Status TrayIcon::set_menu(std::shared_ptr<MenuNode> menu) {
   return on_main([this, menu = std::move(menu)](platform::NativeTrayIcon& native) mutable {
     menu_watch_.reset();
     std::optional<platform::MenuSnapshot> snapshot;
@@ -101,7 +101,7 @@ Status TrayIcon::set_show_menu_on_left_click(bool on_left) {
 void TrayIcon::watch_own_menu() {
   auto state = app_.lock();
   if (menu_ && native_ && state) {
-    std::weak_ptr<Menu> weak_menu = menu_;
+    std::weak_ptr<MenuNode> weak_menu = menu_;
     platform::NativeTrayIcon* native = native_.get();
     // The watch goes with the icon, and with it the native icon this refers to.
     menu_watch_ = watch_menu(AppHandle(state), *menu_, [weak_menu, native] {
@@ -130,7 +130,7 @@ TrayIconBuilder& TrayIconBuilder::title(std::string text) {
   return *this;
 }
 
-TrayIconBuilder& TrayIconBuilder::menu(std::shared_ptr<Menu> menu) {
+TrayIconBuilder& TrayIconBuilder::menu(std::shared_ptr<MenuNode> menu) {
   menu_ = std::move(menu);
   return *this;
 }

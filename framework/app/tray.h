@@ -32,22 +32,23 @@ std::string generate_tray_id();
 class TrayIcon final : public Resource {
  public:
   TrayIcon(std::string id, std::unique_ptr<platform::NativeTrayIcon> native,
-           std::shared_ptr<Menu> menu, std::weak_ptr<AppState> app);
+           std::shared_ptr<MenuNode> menu, std::weak_ptr<AppState> app);
   // Removes the icon from the notification area: at once on the main thread, posted from others.
   ~TrayIcon() override;
 
   const std::string& id() const { return id_; }
   // Its entry in the application's resource table.
   ResourceId rid() const { return rid_; }
-  const std::shared_ptr<Menu>& menu() const { return menu_; }
+  const std::shared_ptr<MenuNode>& menu() const { return menu_; }
   // Whether a notification area holds the icon now (main thread).
   bool is_hosted() const { return native_ && native_->is_hosted(); }
 
   // Changes to the icon run on the main thread: at once there, posted and awaited from others.
   // A failure of the notification area is "tray icon error: " and its message.
   Status set_icon(std::optional<platform::TrayImage> image);
-  // Shows `menu`, or no menu, and keeps the notification area's copy in step with its changes.
-  Status set_menu(std::shared_ptr<Menu> menu);
+  // Shows `menu` (a menu or a submenu), or no menu, and keeps the notification area's copy in
+  // step with its changes.
+  Status set_menu(std::shared_ptr<MenuNode> menu);
   Status set_tooltip(std::optional<std::string> text);
   Status set_title(std::optional<std::string> text);
   Status set_visible(bool visible);
@@ -61,7 +62,7 @@ class TrayIcon final : public Resource {
   std::string id_;
   ResourceId rid_ = 0;
   std::unique_ptr<platform::NativeTrayIcon> native_;
-  std::shared_ptr<Menu> menu_;  // kept alive as long as the icon shows it
+  std::shared_ptr<MenuNode> menu_;  // kept alive as long as the icon shows it
   std::shared_ptr<void> menu_watch_;
   std::weak_ptr<AppState> app_;
 };
@@ -77,7 +78,7 @@ class TrayIconBuilder {
   TrayIconBuilder& icon(const Image& image);
   TrayIconBuilder& tooltip(std::string text);
   TrayIconBuilder& title(std::string text);
-  TrayIconBuilder& menu(std::shared_ptr<Menu> menu);
+  TrayIconBuilder& menu(std::shared_ptr<MenuNode> menu);
   TrayIconBuilder& show_menu_on_left_click(bool on_left);
   // Registers `listener` as an application-wide menu listener when the icon is built.
   TrayIconBuilder& on_menu_event(MenuEventListener listener);
@@ -92,7 +93,7 @@ class TrayIconBuilder {
   std::optional<platform::TrayImage> icon_;
   std::optional<std::string> tooltip_;
   std::optional<std::string> title_;
-  std::shared_ptr<Menu> menu_;
+  std::shared_ptr<MenuNode> menu_;
   bool menu_on_left_click_ = true;
   MenuEventListener menu_listener_;
   std::function<void(const platform::TrayClick& click)> on_click_;

@@ -21,8 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kUnexpectedKind = "unexpected menu item kind";
-
 // The application's map from menu id to the page channel that hears of that item, under one lock.
 class MenuChannels {
  public:
@@ -63,11 +61,7 @@ class MenuCall {
   const CommandArgs& args() const { return c_.args; }
   const CommandCall& call() const { return c_; }
 
-  Result<ResourceTable*> table() const {
-    auto window = c_.app.get_webview_window(c_.call.webview_label);
-    if (!window) return fail("webview not found");
-    return &window->webview_resources();
-  }
+  Result<ResourceTable*> table() const { return calling_webview_resources(c_); }
 
   // The "kind" argument.
   Result<MenuItemKind> kind(std::string_view key = "kind") const {
@@ -82,9 +76,7 @@ class MenuCall {
   Result<std::shared_ptr<MenuNode>> lookup(ResourceId rid, MenuItemKind kind) const {
     auto held = table();
     if (!held) return held.error();
-    auto node = (*held)->get<MenuNode>(rid);
-    if (!node || node->kind() != kind) return invalid_rid(rid);
-    return node;
+    return lookup_menu_node(**held, rid, kind);
   }
 
   Result<std::shared_ptr<MenuItem>> lookup_item(ResourceId rid, MenuItemKind kind) const {
@@ -542,6 +534,13 @@ class MenuGroup final : public CommandGroup {
 };
 
 }  // namespace
+
+Result<std::shared_ptr<MenuNode>> lookup_menu_node(const ResourceTable& table, ResourceId rid,
+                                                   MenuItemKind kind) {
+  auto node = table.get<MenuNode>(rid);
+  if (!node || node->kind() != kind) return invalid_rid(rid);
+  return node;
+}
 
 std::unique_ptr<Plugin> make_group() {
   auto channels = std::make_shared<MenuChannels>();

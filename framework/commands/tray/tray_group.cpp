@@ -1,22 +1,19 @@
 #include "framework/commands/tray/tray_group.h"
 
-#include <algorithm>
-#include <array>
 #include <optional>
 #include <string_view>
 
 #include "framework/app/tray.h"
 #include "framework/commands/command_group.h"
 #include "framework/commands/image/image_argument.h"
+#include "framework/commands/menu/item_forms.h"
+#include "framework/commands/menu/menu_group.h"
 
 namespace tarnwell::commands::tray {
 
 namespace {
 
 using nlohmann::json;
-
-constexpr std::array<std::string_view, 6> kItemKinds = {"Menu",    "MenuItem", "Predefined",
-                                                        "Submenu", "Check",    "Icon"};
 
 Error invalid_resource(ResourceId rid) {
   return Error("The resource id " + std::to_string(rid) + " is invalid.");
@@ -31,29 +28,18 @@ Result<std::shared_ptr<TrayIcon>> tray_icon(const CommandCall& c) {
   return icon;
 }
 
-// A [resource id, item kind] pair of the calling web view's table that must be a menu.
-Result<std::shared_ptr<Menu>> menu_argument(const CommandCall& c, std::string_view key,
-                                            const json& value) {
-  if (!value.is_array() || value.size() != 2 || !value[1].is_string()) {
-    return c.args.invalid(key, "expected [resource id, item kind]");
-  }
-  Result<ResourceId> rid = detail::decode<ResourceId>(value[0]);
-  if (!rid) return c.args.invalid(key, rid.error().message);
-  const std::string kind = value[1].get<std::string>();
-  if (std::find(kItemKinds.begin(), kItemKinds.end(), kind) == kItemKinds.end()) {
-    return c.args.invalid(key, "unknown item kind " + json(kind).dump());
-  }
+// A [resource id, item kind] pair of the calling web view's table that must be a menu or a
+// submenu.
+Result<std::shared_ptr<MenuNode>> menu_argument(const CommandCall& c, std::string_view key,
+                                                const json& value) {
+  Result<menu::ExistingItem> pair = menu::read_existing_item(value);
+  if (!pair) return c.args.invalid(key, pair.error().message);
   Result<ResourceTable*> table = calling_webview_resources(c);
   if (!table) return table.error();
-  if (kind == "Menu" || kind == "Submenu") {
-    std::shared_ptr<Menu> menu = (*table)->get<Menu>(*rid);
-    if (!menu) return invalid_resource(*rid);
-    return menu;
-  }
-  const bool found = kind == "MenuItem" ? (*table)->get<MenuItem>(*rid) != nullptr
-                                        : (*table)->get_any(*rid) != nullptr;
-  if (!found) return invalid_resource(*rid);
-  return fail("unexpected menu item kind");
+  Result<std::shared_ptr<MenuNode>> node = menu::lookup_menu_node(**table, pair->rid, pair->kind);
+  if (!node) return node.error();
+  if (!(*node)->holds_items()) return fail(menu::kUnexpectedKind);
+  return node;
 }
 
 // An image argument; null or absent is no image.
@@ -115,7 +101,7 @@ Result<json> new_command(const CommandCall& c) {
     channel->send(tray_event_message(id, click));
   });
   if (const json* menu = options.find("menu")) {
-    Result<std::shared_ptr<Menu>> found = menu_argument(c, "options", *menu);
+    Result<std::shared_ptr<MenuNode>> found = menu_argument(c, "options", *menu);
     if (!found) return found.error();
     builder.menu(*found);
   }
@@ -191,9 +177,9 @@ Result<json> set_menu_command(const CommandCall& c) {
   if (!icon) return icon.error();
   Result<std::optional<json>> value = c.args.optional<json>("menu");
   if (!value) return value.error();
-  std::shared_ptr<Menu> menu;
+  std::shared_ptr<MenuNode> menu;
   if (*value) {
-    Result<std::shared_ptr<Menu>> found = menu_argument(c, "menu", **value);
+    Result<std::shared_ptr<MenuNode>> found = menu_argument(c, "menu", **value);
     if (!found) return found.error();
     menu = *found;
   }

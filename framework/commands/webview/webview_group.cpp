@@ -11,14 +11,16 @@ namespace {
 
 using nlohmann::json;
 
-Result<json> get_all_webviews_command(const CommandCall& c) {
-  json entries = json::array();
-  for (const std::shared_ptr<Window>& window : c.app.windows()) {
+// The web-view entries, written out: pages read their keys in the order windowLabel, label,
+// which the JSON value type (it sorts keys) cannot keep.
+JsonText webview_entries(const AppHandle& app) {
+  nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+  for (const std::shared_ptr<Window>& window : app.windows()) {
     for (const std::string& label : window->webview_labels()) {
       entries.push_back({{"windowLabel", window->label()}, {"label", label}});
     }
   }
-  return entries;
+  return JsonText{entries.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 // The bounds of the web view "label" names; absent or empty: the calling web view.
@@ -43,15 +45,35 @@ Result<json> webview_size_command(const CommandCall& c) {
   return json{{"width", bounds->width}, {"height", bounds->height}};
 }
 
+// The group, which answers "get_all_webviews" with written JSON and the rest from its table.
+class WebviewGroup final : public CommandGroup {
+ public:
+  WebviewGroup()
+      : CommandGroup("webview", CommandTable{
+                                    {"webview_position", webview_position_command},
+                                    {"webview_size", webview_size_command},
+                                }) {}
+
+  Status initialize(AppHandle& app, const nlohmann::json* config) override {
+    app_ = app.weak_state();
+    return CommandGroup::initialize(app, config);
+  }
+
+  bool handle_call(Invoke& call) override {
+    if (call.command != "get_all_webviews") return CommandGroup::handle_call(call);
+    auto state = app_.lock();
+    if (!state) return false;
+    if (call.respond) call.respond(InvokeReply::success(webview_entries(AppHandle(state))));
+    return true;
+  }
+
+ private:
+  // Weak: the application owns its groups.
+  std::weak_ptr<AppState> app_;
+};
+
 }  // namespace
 
-std::unique_ptr<Plugin> make_group() {
-  CommandTable commands{
-      {"get_all_webviews", get_all_webviews_command},
-      {"webview_position", webview_position_command},
-      {"webview_size", webview_size_command},
-  };
-  return std::make_unique<CommandGroup>("webview", std::move(commands));
-}
+std::unique_ptr<Plugin> make_group() { return std::make_unique<WebviewGroup>(); }
 
 }  // namespace tarnwell::commands::webview

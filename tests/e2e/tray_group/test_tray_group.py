@@ -189,8 +189,7 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
 
     def test_page_icons_show_the_pages_menu(self):
         app, _, r = self.start_page()
-        if not r["menu_available"]:
-            self.skipTest("this build has no menu group: %s" % r["menu_missing"])
+        self.assertEqual(r["menu"]["settled"], "resolved", r["menu"])
         self.assertEqual(r["item_refused"], rejected("unexpected menu item kind"))
         self.assertEqual(r["bad_tray_after"], resolved(None))
         self.assertEqual(r["close_menu"], resolved(None))

@@ -56,10 +56,22 @@ class Groups : public ::testing::Test {
     window_ = *window;
   }
 
-  // The reply's value, or {"error": <the error>}; {"unhandled": true} when the group has no such
-  // command.
+  // The reply's value (written JSON read back), or {"error": <the error>}; {"unhandled": true}
+  // when the group has no such command.
   nlohmann::json call(const std::string& group, const std::string& command,
                       InvokeBody body = nlohmann::json::object()) {
+    std::optional<InvokeReply> reply = answer(group, command, std::move(body));
+    if (!reply) return {{"unhandled", true}};
+    if (const auto* written = std::get_if<JsonText>(&reply->payload)) {
+      return nlohmann::json::parse(written->text);
+    }
+    const auto& payload = std::get<nlohmann::json>(reply->payload);
+    return reply->ok ? payload : nlohmann::json{{"error", payload}};
+  }
+
+  // The reply itself; none when the group has no such command.
+  std::optional<InvokeReply> answer(const std::string& group, const std::string& command,
+                                    InvokeBody body = nlohmann::json::object()) {
     Invoke invoke;
     invoke.plugin = group;
     invoke.command = command;
@@ -69,10 +81,9 @@ class Groups : public ::testing::Test {
     std::optional<InvokeReply> reply;
     invoke.respond = [&reply](InvokeReply r) { reply = std::move(r); };
     Plugin* plugin = app_->handle().state().plugins().find(group);
-    if (plugin == nullptr || !plugin->handle_call(invoke)) return {{"unhandled", true}};
+    if (plugin == nullptr || !plugin->handle_call(invoke)) return std::nullopt;
     EXPECT_TRUE(reply.has_value());
-    const auto& payload = std::get<nlohmann::json>(reply->payload);
-    return reply->ok ? payload : nlohmann::json{{"error", payload}};
+    return reply;
   }
 
   std::size_t images_held() const { return window_->webview_resources().size(); }
@@ -316,6 +327,23 @@ TEST_F(Groups, TrayNewBuildsAnIconInTheApplicationsTableWhoseClicksReachThePage)
   EXPECT_NE(calls.back().find(R"("id":"page")"), std::string::npos) << calls.back();
 }
 
+TEST_F(Groups, TrayMenusMayBeSubmenusNamedAsSuch) {
+  build();
+  MenuItemSpec submenu;
+  submenu.kind = MenuItemKind::Submenu;
+  submenu.text = "More";
+  std::shared_ptr<MenuItem> more = MenuItem::make(std::move(submenu)).value();
+  ASSERT_TRUE(more->append(std::make_shared<MenuItem>("deep", "Deep", true, std::nullopt)));
+  ResourceId rid = window_->webview_resources().add(more);
+  EXPECT_EQ(call("tray", "new", tray_options({{"menu", {rid, "Menu"}}})),
+            error("The resource id " + std::to_string(rid) + " is invalid."));
+  nlohmann::json reply = call("tray", "new", tray_options({{"menu", {rid, "Submenu"}}}));
+  ASSERT_TRUE(reply.is_array()) << reply;
+  ASSERT_EQ(platform_->trays.size(), 1u);
+  ASSERT_TRUE(platform_->trays[0]->spec.menu.has_value());
+  EXPECT_EQ(platform_->trays[0]->spec.menu->entries.at(0).label, "Deep");
+}
+
 TEST_F(Groups, TrayEventMessagesLeaveOutWhatTheNotificationAreaDoesNotReport) {
   EXPECT_EQ(tray::tray_event_message("7-3", {platform::TrayMouseButton::Right, -5, 12}),
             nlohmann::json::parse(R"({
@@ -341,7 +369,8 @@ TEST_F(Groups, TrayNewRefusesWhatIsNotAMenuAndAddsNoIcon) {
        "The resource id " + std::to_string(item_rid) + " is invalid."},
       {{{"menu", {424242, "Menu"}}}, "The resource id 424242 is invalid."},
       {{{"menu", {item_rid, "Kettle"}}},
-       R"(invalid args `options` for command `new`: unknown item kind "Kettle")"},
+       "invalid args `options` for command `new`: data did not match any form of item "
+       "reference"},
       {{{"icon", {1, 2, 3}}}, "failed to process image: "},
       {{{"icon", {{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}}}},
        "failed to process image: 3 bytes of RGBA data do not fill 1 x 1 pixels"},
@@ -411,8 +440,13 @@ TEST_F(Groups, TraySettersReachTheIconAndLookupOnlyCommandsCheckTheId) {
 TEST_F(Groups, WebviewListsItsWebviewsAndReadsTheirBounds) {
   build();
   platform_->windows.at(0)->webview_bounds = {0, 24, 1600, 1176};
-  EXPECT_EQ(call("webview", "get_all_webviews"),
-            nlohmann::json::parse(R"([{"windowLabel": "main", "label": "main"}])"));
+  // Written out, so that the keys keep this order.
+  std::optional<InvokeReply> webviews = answer("webview", "get_all_webviews");
+  ASSERT_TRUE(webviews.has_value());
+  EXPECT_TRUE(webviews->ok);
+  const auto* written = std::get_if<JsonText>(&webviews->payload);
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->text, R"([{"windowLabel":"main","label":"main"}])");
   for (const nlohmann::json& args : {nlohmann::json::object(), nlohmann::json{{"label", ""}},
                                      nlohmann::json{{"label", "main"}}}) {
     EXPECT_EQ(call("webview", "webview_size", args),
