@@ -22,6 +22,8 @@ FIRST_ENTRY = (10, 12)
 HOLD_SECONDS = 0.7
 # Rows of the menu bar that hold its labels and not its bottom edge.
 LABEL_ROWS = (2, 20)
+# Wider gaps than this between dark columns part two labels (entries are padded far wider).
+LETTER_GAP = 5
 
 
 def resolved(value):
@@ -62,7 +64,7 @@ class MenuGroupTest(tray_desktop.TrayDesktopTest):
 
     def label_centres(self, window):
         """The x of each label the menu bar shows, left to right: the middles of the runs of
-        columns that are darker than the bar's background."""
+        columns darker than the bar's background, joined across the gaps between letters."""
         width = window.size()[0]
         path = window.capture(os.path.join(e2e.run_dir(), "menu-bar.png"))
         top, bottom = LABEL_ROWS
@@ -71,14 +73,14 @@ class MenuGroupTest(tray_desktop.TrayDesktopTest):
              "-colorspace", "gray", "-scale", "%dx1!" % width, "-depth", "8", "gray:-"],
             stdout=subprocess.PIPE, check=True).stdout
         background = max(columns)
-        centres, start = [], None
-        for x, value in enumerate(list(columns) + [background]):
-            if value < background - 8 and start is None:
-                start = x
-            elif value >= background - 8 and start is not None:
-                centres.append((start + x - 1) // 2)
-                start = None
-        return centres
+        dark = [x for x, value in enumerate(columns) if value < background - 8]
+        labels = []
+        for x in dark:
+            if labels and x - labels[-1][1] <= LETTER_GAP:
+                labels[-1][1] = x
+            else:
+                labels.append([x, x])
+        return [(first + last) // 2 for first, last in labels]
 
     def chosen(self):
         return [rep["chosen"] for rep in e2e.site.reports(since=self.started) if "chosen" in rep]
