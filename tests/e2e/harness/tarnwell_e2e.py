@@ -108,9 +108,11 @@ class Site:
         """Every request so far: dicts with method, path, query, host, headers, body, time."""
         return self._read_lines(_env("TARNWELL_E2E_SITE_REQUESTS"))
 
-    def reports(self):
-        """Every report the page posted so far (the JSON objects it sent)."""
-        return [entry["report"] for entry in self._read_lines(_env("TARNWELL_E2E_SITE_REPORTS"))]
+    def reports(self, since=None):
+        """Every report the page posted so far (the JSON objects it sent), or those posted at or
+        after the time.time() `since`."""
+        return [entry["report"] for entry in self._read_lines(_env("TARNWELL_E2E_SITE_REPORTS"))
+                if since is None or entry["time"] >= since]
 
     def wait_for_request(self, path, method="GET", timeout=20.0):
         def find():
@@ -275,7 +277,8 @@ class Window:
 
 
 def find_windows(name_regex, pid=None, visible=True):
-    command = ["xdotool", "search"]
+    # --all: a window must match the name and the pid, not either.
+    command = ["xdotool", "search", "--all"]
     if visible:
         command.append("--onlyvisible")
     if pid is not None:
