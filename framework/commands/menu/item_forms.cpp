@@ -57,18 +57,6 @@ std::optional<std::uint32_t> u32(const json& value) {
   return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> bytes(const json& value) {
-  if (!value.is_array()) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  out.reserve(value.size());
-  for (const json& element : value) {
-    auto number = u32(element);
-    if (!number || *number > 255) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(*number));
-  }
-  return out;
-}
-
 Error no_form(std::string_view what) {
   return Error("data did not match any form of " + std::string(what));
 }
@@ -180,21 +168,9 @@ bool is_named_icon(const std::string& name) {
 }
 
 Result<ImageArgument> read_image_argument(const json& value) {
-  if (value.is_string()) return ImageArgument(ImagePath{value.get<std::string>()});
-  if (auto contents = bytes(value)) return ImageArgument(ImageBytes{std::move(*contents)});
-  if (auto rid = u32(value)) return ImageArgument(ImageResource{*rid});
-  if (value.is_object()) {
-    const json* rgba = member(value, "rgba");
-    const json* width = member(value, "width");
-    const json* height = member(value, "height");
-    if (rgba && width && height) {
-      auto pixels = bytes(*rgba);
-      auto w = u32(*width);
-      auto h = u32(*height);
-      if (pixels && w && h) return ImageArgument(ImagePixels{std::move(*pixels), *w, *h});
-    }
-  }
-  return no_form("image");
+  auto read = image::parse_image_argument(value, image::OtherPixelKeys::Ignored);
+  if (!read) return no_form("image");
+  return read;
 }
 
 Result<IconValue> read_icon_value(const json& value) {

@@ -14,29 +14,18 @@
 
 #include "framework/app/menu.h"
 #include "framework/app/resources.h"
+#include "framework/commands/image/image_argument.h"
 #include "framework/core/result.h"
 #include "framework/platform/platform.h"
 
 namespace tarnwell::commands::menu {
 
-// An image file's path.
-struct ImagePath {
-  std::string path;
-};
-// An image file's contents.
-struct ImageBytes {
-  std::vector<std::uint8_t> bytes;
-};
-// An image of the image group, by resource id.
-struct ImageResource {
-  ResourceId rid = 0;
-};
-struct ImagePixels {
-  std::vector<std::uint8_t> rgba;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
-using ImageArgument = std::variant<ImagePath, ImageBytes, ImageResource, ImagePixels>;
+// The image forms are the image argument every group takes.
+using image::ImageArgument;
+using image::ImageFileBytes;
+using image::ImagePath;
+using image::ImagePixels;
+using image::ImageResource;
 
 // A named freedesktop icon, or an image.
 struct NamedIcon {

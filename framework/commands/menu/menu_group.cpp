@@ -14,7 +14,6 @@
 #include "framework/bridge/channels.h"
 #include "framework/commands/command_group.h"
 #include "framework/commands/menu/item_forms.h"
-#include "framework/platform/os.h"
 
 namespace tarnwell::commands::menu {
 namespace {
@@ -51,6 +50,21 @@ constexpr std::array kIconic{MenuItemKind::Submenu, MenuItemKind::Icon};
 
 Error invalid_rid(ResourceId rid) {
   return Error("The resource id " + std::to_string(rid) + " is invalid.");
+}
+
+// The menu group's words for an icon that gave no image.
+Error menu_words(const ImageArgument& argument, const image::LoadFault& fault) {
+  switch (fault.kind) {
+    case image::LoadFault::Unreadable:
+      return fail("menu error: " + std::get<ImagePath>(argument).path + ": " + fault.reason);
+    case image::LoadFault::Undecodable:
+      return fail("menu error: failed to decode the PNG image: " + fault.reason);
+    case image::LoadFault::InvalidResource:
+      return invalid_rid(std::get<ImageResource>(argument).rid);
+    case image::LoadFault::PixelsDoNotFill:
+      break;
+  }
+  return fail("menu error: the icon's pixels do not fill its width and height");
 }
 
 // One call: its table, its channel map and how it reads its arguments.
@@ -122,31 +136,18 @@ class MenuCall {
 
   Result<MenuIcon> icon(const IconValue& value) const {
     if (const auto* named = std::get_if<NamedIcon>(&value)) return MenuIcon(named->name);
-    const auto& image = std::get<ImageArgument>(value);
-    if (const auto* pixels = std::get_if<ImagePixels>(&image)) {
-      if (pixels->rgba.size() != std::uint64_t{pixels->width} * pixels->height * 4) {
-        return fail("menu error: the icon's pixels do not fill its width and height");
-      }
-      return MenuIcon(platform::TrayImage{pixels->rgba, pixels->width, pixels->height});
-    }
-    if (const auto* resource = std::get_if<ImageResource>(&image)) {
+    const auto& argument = std::get<ImageArgument>(value);
+    // Only a resource id needs the calling web view's table.
+    static const ResourceTable kNoTable;
+    const ResourceTable* lookup = &kNoTable;
+    if (std::holds_alternative<ImageResource>(argument)) {
       auto held = table();
       if (!held) return held.error();
-      auto found = (*held)->get<Image>(resource->rid);
-      if (!found) return invalid_rid(resource->rid);
-      return MenuIcon(platform::TrayImage{found->rgba(), found->width(), found->height()});
+      lookup = *held;
     }
-    std::vector<std::uint8_t> contents;
-    if (const auto* path = std::get_if<ImagePath>(&image)) {
-      auto read = platform::read_whole_file(path->path);
-      if (!read) return fail("menu error: " + path->path + ": " + read.error().message);
-      contents = std::move(read).value();
-    } else {
-      contents = std::get<ImageBytes>(image).bytes;
-    }
-    auto decoded = Image::from_png_bytes(contents);
-    if (!decoded) return fail("menu error: " + decoded.error().message);
-    return MenuIcon(platform::TrayImage{decoded->rgba(), decoded->width(), decoded->height()});
+    auto loaded = image::load_image(argument, *lookup, menu_words);
+    if (!loaded) return loaded.error();
+    return MenuIcon(platform::TrayImage{loaded->rgba(), loaded->width(), loaded->height()});
   }
 
   // Makes the item `made` describes, its submenu's items depth first; `level` is how deep it sits.

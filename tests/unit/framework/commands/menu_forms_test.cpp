@@ -79,6 +79,8 @@ TEST(ImageArgument, FormsTriedInOrder) {
       {-3, "none"},
       {1.5, "none"},
       {{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}}, "rgba"},
+      // Other keys are ignored here, as in every menu form; the tray group refuses them.
+      {{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}, {"extra", 0}}, "rgba"},
       {{{"rgba", {1, 2, 3, 4}}, {"width", 1}}, "none"},
       {{{"rgba", "x"}, {"width", 1}, {"height", 1}}, "none"},
       {true, "none"},
