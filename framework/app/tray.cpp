@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
+#include <functional>
 
 #include "framework/app/app.h"
+#include "framework/app/main_thread.h"
 #include "framework/platform/os.h"
 
 namespace tarnwell {
@@ -40,20 +41,15 @@ TrayIcon::~TrayIcon() {
 Status TrayIcon::on_main(std::function<Status(platform::NativeTrayIcon&)> change) {
   auto state = app_.lock();
   if (!state) return fail("the application is gone");
-  auto run = [this, change = std::move(change)]() -> Status {
+  // The caller holds the icon, so it outlives the wait.
+  std::function<Status()> run = [this, change = std::move(change)]() -> Status {
     if (!native_) return fail("tray icon error: the icon is gone");
     Status status = change(*native_);
     if (!status) return fail("tray icon error: " + status.error().message);
     return status;
   };
-  if (state->platform().is_main_thread()) return run();
-  // The caller holds the icon, so it outlives the wait.
-  auto promise = std::make_shared<std::promise<Status>>();
-  auto future = promise->get_future();
-  if (!state->platform().post_to_main_thread([promise, run] { promise->set_value(run()); })) {
-    return fail("failed to run on the main thread: the event loop is gone");
-  }
-  return future.get();
+  return wait_on_main_thread<Status>(main_thread_of(state->platform()), std::move(run),
+                                     kEventLoopGone);
 }
 
 Status TrayIcon::set_icon(std::optional<platform::TrayImage> image) {

@@ -1,8 +1,7 @@
 #include "framework/app/window.h"
 
-#include <future>
-
 #include "framework/app/app.h"
+#include "framework/app/main_thread.h"
 
 namespace tarnwell {
 
@@ -13,18 +12,12 @@ R Window::on_main(F&& op) {
   auto app = app_.lock();
   if (!app) return fail("the application is gone");
   auto self = shared_from_this();
-  auto call = [self, op = std::forward<F>(op)]() -> R {
+  std::function<R()> call = [self, op = std::forward<F>(op)]() -> R {
     platform::NativeWindow* native = self->native();
     if (!native) return fail("window not found");
     return op(*native);
   };
-  if (app->platform().is_main_thread()) return call();
-  auto promise = std::make_shared<std::promise<R>>();
-  auto future = promise->get_future();
-  if (!app->platform().post_to_main_thread([promise, call] { promise->set_value(call()); })) {
-    return fail("failed to run on the main thread: the event loop is gone");
-  }
-  return future.get();
+  return wait_on_main_thread<R>(main_thread_of(app->platform()), std::move(call), kEventLoopGone);
 }
 
 Status Window::show() {

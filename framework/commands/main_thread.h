@@ -7,11 +7,9 @@
 #pragma once
 
 #include <functional>
-#include <future>
-#include <memory>
 
+#include "framework/app/main_thread.h"
 #include "framework/core/result.h"
-#include "framework/platform/platform.h"
 
 namespace tarnwell::commands {
 
@@ -20,32 +18,10 @@ inline constexpr const char* kMainThreadUnreachable =
 inline constexpr const char* kMainThreadDropped =
     "runtime error: failed to receive message from webview";
 
-// Queues a task for the main thread; false when it cannot be queued.
-using MainThreadPost = std::function<bool(std::function<void()>)>;
-
-// The platform's main thread; a task posted from the main thread itself runs at once.
-inline MainThreadPost main_thread_of(platform::Platform& platform) {
-  return [&platform](std::function<void()> task) {
-    if (!platform.is_main_thread()) return platform.post_to_main_thread(std::move(task));
-    task();
-    return true;
-  };
-}
-
 template <class T>
 Result<T> ask_main_thread(const MainThreadPost& post, std::function<Result<T>()> question) {
-  // Only the posted task holds the promise: a task dropped unrun breaks it, which ends the wait.
-  auto answer = std::make_shared<std::promise<Result<T>>>();
-  std::future<Result<T>> future = answer->get_future();
-  const bool posted = post([answer = std::move(answer), question = std::move(question)] {
-    answer->set_value(question());
-  });
-  if (!posted) return fail(kMainThreadUnreachable);
-  try {
-    return future.get();
-  } catch (const std::future_error&) {
-    return fail(kMainThreadDropped);
-  }
+  return wait_on_main_thread<Result<T>>(post, std::move(question),
+                                        {kMainThreadUnreachable, kMainThreadDropped});
 }
 
 }  // namespace tarnwell::commands
