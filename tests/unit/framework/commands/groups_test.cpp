@@ -14,6 +14,7 @@
 #include "plugins/updater/bundle_kind.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_context.h"
+#include "tests/unit/framework/commands/group_calls.h"
 
 namespace tarnwell::commands {
 namespace {
@@ -40,14 +41,13 @@ const std::vector<std::uint8_t> kHugePng = {
 class Groups : public ::testing::Test {
  protected:
   void build(app::BundleTypeReader bundle_type = {}) {
-    Builder builder(std::make_unique<FakePlatform>(platform_));
-    builder.core_groups(make_core_groups({std::move(bundle_type)}));
     ApplicationContext context = testing::context_with_main_window();
     context.package_details = make_package_details("Tarnwell", *parse_semver("0.1.0"));
     // An authority, however empty, connects the web views to the page bridge (page channels).
     context.access_authority = std::make_shared<const acl::AccessAuthority>(
         std::map<std::string, acl::PermissionManifest>{}, acl::ResolvedCapability{});
-    Result<App> built = builder.build(std::move(context));
+    Result<App> built =
+        testing::build_with_core_groups(platform_, std::move(context), {std::move(bundle_type)});
     ASSERT_TRUE(built.ok()) << built.error().message;
     app_.emplace(std::move(built).value());
     auto window =
@@ -62,22 +62,13 @@ class Groups : public ::testing::Test {
                       InvokeBody body = nlohmann::json::object()) {
     std::optional<InvokeReply> reply = answer(group, command, std::move(body));
     if (!reply) return {{"unhandled", true}};
-    if (const auto* written = std::get_if<JsonText>(&reply->payload)) {
-      return nlohmann::json::parse(written->text);
-    }
-    const auto& payload = std::get<nlohmann::json>(reply->payload);
-    return reply->ok ? payload : nlohmann::json{{"error", payload}};
+    return testing::reply_value(*reply);
   }
 
   // The reply itself; none when the group has no such command.
   std::optional<InvokeReply> answer(const std::string& group, const std::string& command,
                                     InvokeBody body = nlohmann::json::object()) {
-    Invoke invoke;
-    invoke.plugin = group;
-    invoke.command = command;
-    invoke.body = std::move(body);
-    invoke.window_label = "main";
-    invoke.webview_label = "main";
+    Invoke invoke = testing::call_from_main(group, command, std::move(body));
     std::optional<InvokeReply> reply;
     invoke.respond = [&reply](InvokeReply r) { reply = std::move(r); };
     Plugin* plugin = app_->handle().state().plugins().find(group);

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "framework/app/app.h"
-#include "framework/commands/core_groups.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_context.h"
+#include "tests/unit/framework/commands/group_calls.h"
 
 namespace tarnwell::commands {
 namespace {
@@ -20,11 +20,9 @@ using testing::FakePlatform;
 class MenuGroup : public ::testing::Test {
  protected:
   void SetUp() override {
-    Builder builder(std::make_unique<FakePlatform>(platform_));
-    builder.core_groups(make_core_groups({}));
     ApplicationContext context = testing::context_with_main_window();
     context.package_details = make_package_details("Tarnwell", *parse_semver("0.1.0"));
-    Result<App> built = builder.build(std::move(context));
+    Result<App> built = testing::build_with_core_groups(platform_, std::move(context));
     ASSERT_TRUE(built.ok()) << built.error().message;
     app_.emplace(std::move(built).value());
     auto window =
@@ -35,19 +33,13 @@ class MenuGroup : public ::testing::Test {
 
   // The reply's value, or {"error": <the error>}.
   json call(const std::string& command, json body = json::object()) {
-    Invoke invoke;
-    invoke.plugin = "menu";
-    invoke.command = command;
-    invoke.body = std::move(body);
-    invoke.window_label = "main";
-    invoke.webview_label = "main";
+    Invoke invoke = testing::call_from_main("menu", command, std::move(body));
     std::optional<InvokeReply> reply;
     invoke.respond = [&reply](InvokeReply r) { reply = std::move(r); };
     Plugin* plugin = app_->handle().state().plugins().find("menu");
     if (plugin == nullptr || !plugin->handle_call(invoke)) return {{"unhandled", true}};
     EXPECT_TRUE(reply.has_value());
-    const auto& payload = std::get<json>(reply->payload);
-    return reply->ok ? payload : json{{"error", payload}};
+    return testing::reply_value(*reply);
   }
 
   // [rid, id] of a new object of `kind`.

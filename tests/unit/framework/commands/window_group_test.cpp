@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "framework/app/app.h"
-#include "framework/commands/core_groups.h"
 #include "framework/commands/main_thread.h"
 #include "framework/commands/window/window_values.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_context.h"
+#include "tests/unit/framework/commands/group_calls.h"
 
 namespace tarnwell::commands::window {
 namespace {
@@ -104,9 +104,8 @@ TEST(AskMainThread, TellsAnUnreachableFromADroppingMainThread) {
 class WindowGroup : public ::testing::Test {
  protected:
   void SetUp() override {
-    Builder builder(std::make_unique<FakePlatform>(platform_));
-    builder.core_groups(make_core_groups({}));
-    Result<App> built = builder.build(testing::context_with_windows({"main", "second"}));
+    Result<App> built = testing::build_with_core_groups(
+        platform_, testing::context_with_windows({"main", "second"}));
     ASSERT_TRUE(built.ok()) << built.error().message;
     app_.emplace(std::move(built).value());
     for (const WindowSettings& settings : app_->handle().context().configuration.app.windows) {
@@ -121,12 +120,7 @@ class WindowGroup : public ::testing::Test {
   // The reply as the page would parse it, or {"error": <text>}; {"unhandled": true} when the group
   // has no such command.
   nlohmann::json call(const std::string& command, InvokeBody body = nlohmann::json::object()) {
-    Invoke invoke;
-    invoke.plugin = "window";
-    invoke.command = command;
-    invoke.body = std::move(body);
-    invoke.window_label = "main";
-    invoke.webview_label = "main";
+    Invoke invoke = testing::call_from_main("window", command, std::move(body));
     auto reply = std::make_shared<std::promise<InvokeReply>>();
     std::future<InvokeReply> settled = reply->get_future();
     invoke.respond = [reply](InvokeReply r) { reply->set_value(std::move(r)); };
@@ -136,9 +130,7 @@ class WindowGroup : public ::testing::Test {
       ADD_FAILURE() << command << " never settled";
       return nullptr;
     }
-    InvokeReply r = settled.get();
-    if (!r.ok) return {{"error", std::get<nlohmann::json>(r.payload)}};
-    return nlohmann::json::parse(std::get<JsonText>(r.payload).text);
+    return testing::reply_value(settled.get());
   }
 
   static nlohmann::json error(const std::string& text) { return {{"error", text}}; }
