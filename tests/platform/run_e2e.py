@@ -12,7 +12,8 @@ which:
     (bind-mounted), so libcurl, OpenSSL, GnuTLS and WebKit trust the fake site as they would the
     real one;
   - the fake site (fake_site.py) serves https://tarnwell.io/ on 127.0.0.1:443;
-  - Xvfb (:99, 1920x1080x24) and a private D-Bus session bus run;
+  - Xvfb (:99, 1920x1080x24) and a private D-Bus session bus run; with --two-monitors, Xorg with
+    the dummy video driver instead, showing two monitors side by side (TWO_MONITORS below);
   - HOME and the XDG folders are throwaway.
 Nothing outside the namespaces changes, and every process dies with the command.
 
@@ -27,10 +28,13 @@ Environment given to the command (tests/e2e/harness/tarnwell_e2e.py reads it):
   TARNWELL_E2E_CA             the test CA certificate (PEM)
   TARNWELL_E2E_CA_KEY         its private key, for tests that need more certificates
   TARNWELL_E2E_SCREEN         screen size, e.g. 1920x1080
+  TARNWELL_E2E_MONITORS       with --two-monitors: JSON list of the monitors, each
+                              {"name", "x", "y", "width", "height"}
 The exit status is the command's.
 """
 
 import argparse
+import json
 import os
 import select
 import shutil
@@ -48,6 +52,13 @@ DOMAIN = "tarnwell.io"
 SUBDOMAINS = ["www", "app", "api", "downloads", "static", "cdn", "auth", "accounts", "docs"]
 # A host that is not the maker's, served by the same fake site: what a hostile page would be.
 EVIL_DOMAIN = "eviltarnwell.io"
+# The monitors of --two-monitors, left to right; the first holds 0,0 and is the primary one.
+# Different sizes, so that a test tells them apart, and the right one shorter than the screen, so
+# that a point below it lies on no monitor.
+TWO_MONITORS = [
+    {"name": "DUMMY0", "x": 0, "y": 0, "width": 1920, "height": 1080},
+    {"name": "DUMMY1", "x": 1920, "y": 0, "width": 1280, "height": 1024},
+]
 INSIDE_MARKER = "TARNWELL_E2E_NAMESPACE"
 DROPPED_ENV = [
     "http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy",
@@ -71,6 +82,8 @@ def parse_args(argv):
     parser.add_argument("--site-dir", help="extra routes and files for the fake site")
     parser.add_argument("--display", default=":99", help="X display number inside (default :99)")
     parser.add_argument("--screen", default="1920x1080x24", help="Xvfb screen (WxHxDepth)")
+    parser.add_argument("--two-monitors", action="store_true",
+                        help="run Xorg with the dummy driver and two monitors instead of Xvfb")
     parser.add_argument("--host-display", action="store_true",
                         help="use the caller's X display (a unix-socket display) instead of Xvfb")
     parser.add_argument("--keep-run-dir", action="store_true", help="keep the throwaway folder")
@@ -246,20 +259,87 @@ def wait_for_line(pipe, timeout, what):
     return data.decode().strip()
 
 
-def start_xvfb(args, logs):
+def start_x_server(command, name, logs):
+    """Starts the X server `command`, whose last argument is -displayfd, and gives the process
+    and its display."""
     # A private /tmp/.X11-unix, and -nolock, so that parallel runs can all use :99.
     os.makedirs("/tmp/.X11-unix", exist_ok=True)
     run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix"])
     read_end, write_end = os.pipe()
-    log_file = open(os.path.join(logs, "xvfb.log"), "wb")
-    process = subprocess.Popen(
-        ["Xvfb", args.display, "-screen", "0", args.screen, "-nolisten", "tcp", "-nolock",
-         "-noreset", "-displayfd", str(write_end)],
-        pass_fds=[write_end], stdout=log_file, stderr=subprocess.STDOUT)
+    log_file = open(os.path.join(logs, name + ".log"), "wb")
+    process = subprocess.Popen(command + [str(write_end)], pass_fds=[write_end], stdout=log_file,
+                               stderr=subprocess.STDOUT)
     os.close(write_end)
     with os.fdopen(read_end, "rb", buffering=0) as pipe:
-        number = wait_for_line(pipe, 30, "Xvfb")
+        number = wait_for_line(pipe, 30, name)
     return process, ":" + number
+
+
+def start_xvfb(args, logs):
+    return start_x_server(["Xvfb", args.display, "-screen", "0", args.screen, "-nolisten", "tcp",
+                           "-nolock", "-noreset", "-displayfd"], "xvfb", logs)
+
+
+def two_monitor_config():
+    """An xorg.conf for the dummy driver: each monitor is one of the driver's RandR outputs, set
+    by a Monitor section of its own. GDK makes its monitors from the RandR outputs, so this is
+    what gives it two (Xvfb has a single output)."""
+    width = max(m["x"] + m["width"] for m in TWO_MONITORS)
+    height = max(m["y"] + m["height"] for m in TWO_MONITORS)
+    device = ['Section "Device"', '  Identifier "dummy"', '  Driver "dummy"',
+              '  VideoRam 256000']
+    monitors = []
+    for index, monitor in enumerate(TWO_MONITORS):
+        mode = "%dx%d" % (monitor["width"], monitor["height"])
+        device.append('  Option "Monitor-%s" "monitor%d"' % (monitor["name"], index))
+        monitors += [
+            'Section "Monitor"', '  Identifier "monitor%d"' % index,
+            "  HorizSync 5.0-1000.0", "  VertRefresh 5.0-200.0",
+            # Any timings the driver takes will do: it shows nothing.
+            '  Modeline "%s" %s' % (mode, _modeline_timings(monitor["width"],
+                                                             monitor["height"])),
+            '  Option "PreferredMode" "%s"' % mode,
+            '  Option "Position" "%d %d"' % (monitor["x"], monitor["y"]),
+            '  Option "Enable" "true"',
+        ] + (['  Option "Primary" "true"'] if index == 0 else []) + ["EndSection"]
+    device.append("EndSection")
+    lines = [
+        'Section "ServerFlags"',
+        # No input devices from udev: the tests type and click through XTEST alone.
+        '  Option "AutoAddDevices" "false"', '  Option "AutoEnableDevices" "false"',
+        '  Option "DontVTSwitch" "true"', "EndSection",
+    ] + device + monitors + [
+        'Section "Screen"', '  Identifier "screen"', '  Device "dummy"', '  Monitor "monitor0"',
+        "  DefaultDepth 24", '  SubSection "Display"', "    Depth 24",
+        "    Virtual %d %d" % (width, height), "  EndSubSection", "EndSection",
+    ]
+    return "\n".join(lines) + "\n", (width, height)
+
+
+def _modeline_timings(width, height):
+    horizontal = (width, width + 48, width + 80, width + 160)
+    vertical = (height, height + 3, height + 7, height + max(23, height // 40))
+    clock = horizontal[3] * vertical[3] * 60 / 1e6
+    return "%.2f %d %d %d %d %d %d %d %d +hsync -vsync" % ((clock,) + horizontal + vertical)
+
+
+def start_xorg_two_monitors(args, folder, logs):
+    config_text, size = two_monitor_config()
+    config = os.path.join(folder, "xorg.conf")
+    with open(config, "w", encoding="utf-8") as out:
+        out.write(config_text)
+    # Xorg also reads a folder of configuration snippets; give it one of its own (it skips a
+    # folder with no file in it).
+    snippets = os.path.join(folder, "xorg.conf.d")
+    os.makedirs(snippets, exist_ok=True)
+    with open(os.path.join(snippets, "00-none.conf"), "w", encoding="utf-8") as out:
+        out.write("# nothing beyond xorg.conf\n")
+    # A seat other than seat0 keeps Xorg off the virtual terminals.
+    process, display = start_x_server(
+        ["Xorg", args.display, "-config", config, "-configdir", snippets, "-seat", "seat-e2e",
+         "-logfile", os.path.join(logs, "xorg.log"), "-nolisten", "tcp", "-nolock", "-noreset",
+         "-displayfd"], "xorg", logs)
+    return process, display, size
 
 
 def start_dbus(folder, env, logs):
@@ -341,6 +421,7 @@ def inside(args):
         env["GDK_BACKEND"] = "x11"
         env["NO_AT_BRIDGE"] = "1"
         env["GSETTINGS_BACKEND"] = "memory"
+        screen_size = tuple(int(n) for n in args.screen.split("x")[:2])
 
         if args.host_display:
             if not os.environ.get("DISPLAY", "").startswith(":"):
@@ -349,6 +430,12 @@ def inside(args):
             host_auth = os.environ.get("TARNWELL_E2E_HOST_XAUTHORITY")
             if host_auth and os.path.exists(host_auth):
                 env["XAUTHORITY"] = host_auth
+        elif args.two_monitors:
+            xorg, display, size = start_xorg_two_monitors(args, folder, logs)
+            helpers.append(xorg)
+            env["DISPLAY"] = display
+            screen_size = size
+            env["TARNWELL_E2E_MONITORS"] = json.dumps(TWO_MONITORS)
         else:
             xvfb, display = start_xvfb(args, logs)
             helpers.append(xvfb)
@@ -361,7 +448,6 @@ def inside(args):
         site, site_paths = start_site(args, certs, folder, logs)
         helpers.append(site)
 
-        screen = args.screen.split("x")
         env.update({
             "TARNWELL_E2E": "1",
             "TARNWELL_E2E_RUN_DIR": folder,
@@ -371,7 +457,7 @@ def inside(args):
             "TARNWELL_E2E_SITE_REPORTS": site_paths["reports"],
             "TARNWELL_E2E_CA": certs["ca"],
             "TARNWELL_E2E_CA_KEY": certs["ca_key"],
-            "TARNWELL_E2E_SCREEN": "%sx%s" % (screen[0], screen[1]),
+            "TARNWELL_E2E_SCREEN": "%dx%d" % screen_size,
         })
         harness = os.path.join(REPO, "tests", "e2e", "harness")
         env["PYTHONPATH"] = os.pathsep.join(
