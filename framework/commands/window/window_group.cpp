@@ -175,6 +175,15 @@ Result<Json> internal_toggle_maximize(const WindowCall& c) {
   return Json(nullptr);
 }
 
+// Restores a maximised window, else maximises it, whatever it may otherwise do.
+Result<Json> toggle_maximize(const WindowCall& c) {
+  Result<std::shared_ptr<Window>> window = target_window(c);
+  if (!window) return window.error();
+  return act_on(c, *window, [](NativeWindow& native) {
+    return native.is_maximized() ? native.unmaximize() : native.maximize();
+  });
+}
+
 Result<Json> set_title(const WindowCall& c) {
   Result<std::shared_ptr<Window>> window = target_window(c);
   if (!window) return window.error();
@@ -225,6 +234,10 @@ std::map<std::string, Handler, std::less<>> handlers() {
       {"set_focus", action([](NativeWindow& w) { return w.set_focus(); })},
       {"maximize", action([](NativeWindow& w) { return w.maximize(); })},
       {"unmaximize", action([](NativeWindow& w) { return w.unmaximize(); })},
+      {"toggle_maximize", toggle_maximize},
+      // A close request, as from the window manager: the program may keep the window.
+      {"close",
+       action([](NativeWindow& w) { return w.perform_menu_action(platform::MenuAction::Close); })},
       {"set_title", set_title},
   };
 }

@@ -241,9 +241,57 @@ TEST_F(WindowGroup, ToggleMaximizeStepsByTheWindowsState) {
   }
 }
 
+// Admission refuses these to every page; called anyway, they steer the window they name.
+TEST_F(WindowGroup, SteeringCommandsRunThePlatformsOperation) {
+  struct Case {
+    const char* command;
+    nlohmann::json args;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {"show", nlohmann::json::object(), "show"},
+      {"hide", nlohmann::json::object(), "hide"},
+      {"minimize", nlohmann::json::object(), "minimize"},
+      {"unminimize", nlohmann::json::object(), "unminimize"},
+      {"set_focus", nlohmann::json::object(), "set_focus"},
+      {"maximize", nlohmann::json::object(), "maximize"},
+      {"unmaximize", nlohmann::json::object(), "unmaximize"},
+      {"set_title", {{"value", "Renamed"}}, "set_title"},
+      {"close", nlohmann::json::object(), "menu_action"},
+      {"toggle_maximize", nlohmann::json::object(), "maximize"},
+  };
+  for (const Case& c : cases) {
+    main_window().calls.clear();
+    platform_->windows[1]->calls.clear();
+    EXPECT_EQ(call(c.command, c.args), nullptr) << c.command;
+    EXPECT_EQ(main_window().calls, std::vector<std::string>{c.operation}) << c.command;
+    EXPECT_TRUE(platform_->windows[1]->calls.empty()) << c.command;
+    nlohmann::json elsewhere = c.args;
+    elsewhere["label"] = "other";
+    EXPECT_EQ(call(c.command, elsewhere), error("window not found")) << c.command;
+  }
+  EXPECT_EQ(main_window().spec.title, "Renamed");
+  EXPECT_EQ(main_window().menu_actions, std::vector{platform::MenuAction::Close});
+  EXPECT_EQ(call("set_title"),
+            error("invalid args `value` for command `set_title`: command set_title missing "
+                  "required key value"));
+}
+
+TEST_F(WindowGroup, ToggleMaximizeFlipsTheStateWhateverTheWindowMayDo) {
+  main_window().resizable = false;
+  main_window().maximizable = false;
+  EXPECT_EQ(call("toggle_maximize"), nullptr);
+  EXPECT_TRUE(main_window().maximized);
+  EXPECT_EQ(call("toggle_maximize"), nullptr);
+  EXPECT_FALSE(main_window().maximized);
+  EXPECT_EQ(call("toggle_maximize", nlohmann::json{{"label", "second"}}), nullptr);
+  EXPECT_TRUE(platform_->windows[1]->maximized);
+  EXPECT_FALSE(main_window().maximized);
+}
+
 TEST_F(WindowGroup, CommandsWithoutAHandlerAreLeftToTheDispatch) {
-  for (const char* command :
-       {"activity_name", "scene_identifier", "set_badge_label", "set_size", "start_dragging"}) {
+  for (const char* command : {"activity_name", "scene_identifier", "set_badge_label", "set_size",
+                              "start_dragging", "destroy", "create", "center"}) {
     EXPECT_EQ(call(command), nlohmann::json({{"unhandled", true}})) << command;
   }
 }
