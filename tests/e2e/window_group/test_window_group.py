@@ -3,92 +3,35 @@ its monitors and the pointer, and toggles maximisation (by the command and by a 
 drag region); openbox manages the window, and the X server's _NET_WM_STATE says whether it is
 maximised."""
 
-import json
 import os
-import re
 import subprocess
 import sys
 import time
 
 import tarnwell_e2e as e2e
+from window_calls import (MONITOR_KEYS, WindowPageTest, bytes_error, frame_extents, invalid,
+                          maximised, rejected, resolved)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tray"))
 import x11_client_message  # noqa: E402
-from tray_desktop import WindowManager, wm_state  # noqa: E402
-
-MONITOR_KEYS = ["name", "size", "position", "workArea", "scaleFactor"]
+from tray_desktop import TrayItem, Watcher  # noqa: E402
 
 
-def resolved(value):
-    return {"settled": "resolved", "value": value}
+# Queries sent just before the window goes: any of them may meet it on its way.
+IN_FLIGHT = [["is_visible", {}, "json"], ["is_minimized", {}, "json"], ["outer_size", {}, "json"],
+             ["current_monitor", {}, "json"], ["title", {}, "json"],
+             ["cursor_position", {}, "json"]] * 40
+# What a hidden window answers, and the queries that only have to settle (a hidden window's
+# monitor and frame are the window system's to tell).
+HIDDEN_ANSWERS = {"is_visible": False, "is_minimized": False, "title": "Tarnwell",
+                  "inner_size": {"width": 1280, "height": 832}, "get_all_windows": ["main"],
+                  "is_maximized": False, "is_resizable": True}
+SETTLING_WHILE_HIDDEN = ["current_monitor", "outer_size", "outer_position", "inner_position",
+                         "is_focused", "scale_factor", "available_monitors", "theme"]
 
 
-def rejected(reason):
-    return {"settled": "rejected", "reason": reason}
-
-
-def invalid(key, command, reason):
-    return rejected("invalid args `%s` for command `%s`: %s" % (key, command, reason))
-
-
-def bytes_error(key, command):
-    return invalid(key, command, "command %s expected a value for key %s but the IPC call used a "
-                   "bytes payload" % (command, key))
-
-
-def maximised(window):
-    state = window.prop("_NET_WM_STATE") or ""
-    return "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
-
-
-def frame_extents(window):
-    text = window.prop("_NET_FRAME_EXTENTS") or ""
-    numbers = [int(n) for n in re.findall(r"\d+", text.split("=", 1)[-1])]
-    return tuple(numbers) if len(numbers) == 4 else None
-
-
-class WindowGroupTest(e2e.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.window_manager = WindowManager(["openbox", "--sm-disable"])
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.window_manager.stop()
-
-    def setUp(self):
-        super().setUp()
-        self.steps = 0
-
-    def start(self, binary=None):
-        e2e.site.serve_page("/", os.path.join(HERE, "window_page.html"))
-        e2e.site.set_route("/step", body="none", headers={"Content-Type": "text/plain"})
-        started = time.time()
-        app = self.start_app(binary=binary)
-        window = e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=60)
-        e2e.wait_until(lambda: wm_state(window) == "Normal" and frame_extents(window), timeout=20,
-                       message="openbox to manage the window")
-        e2e.wait_until(lambda: [r for r in e2e.site.reports()
-                                if r.get("stage") == "ready"], timeout=60,
-                       message="the page to be ready")
-        self.started = started
-        return app, window
-
-    def run_calls(self, calls, concurrent=False, timeout=60):
-        """Has the page make `calls` ([command, args, form]) and gives how each settled."""
-        self.steps += 1
-        step = "%s-%d" % (self._testMethodName, self.steps)
-        e2e.site.set_route("/step", body=json.dumps({"id": step, "calls": calls,
-                                                     "concurrent": concurrent}),
-                           headers={"Content-Type": "text/plain"})
-        report = e2e.site.wait_for_report(lambda r: r.get("step") == step, timeout=timeout)
-        self.assertNotIn("error", report)
-        return report["results"]
-
-    def one(self, command, args=None, form="json"):
-        return self.run_calls([[command, {} if args is None else args, form]])[0]
-
+class WindowGroupTest(WindowPageTest):
     def test_queries_answer_from_the_window(self):
         app, window = self.start()
         self.assertEqual(self.one("title"), resolved("Tarnwell"))
@@ -182,9 +125,15 @@ class WindowGroupTest(e2e.TestCase):
         x, y = window.position()
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + 300), str(y + 60)], check=True)
         # A single press asks to start dragging, which admission refuses: nothing moves.
+        pressed = time.time()
         subprocess.run(["xdotool", "click", "1"], check=True)
-        e2e.wait_until(lambda: [r for r in e2e.site.reports() if r.get("press") == 1], timeout=10,
-                       message="the page to see the press")
+        e2e.wait_until(lambda: [r for r in e2e.site.reports(since=pressed) if r.get("press") == 1],
+                       timeout=10, message="the page to see the press")
+        refusals = e2e.wait_until(
+            lambda: [r for r in e2e.site.reports(since=pressed) if "unhandled" in r], timeout=10,
+            message="the drag region's call to be refused")
+        self.assertEqual(refusals, [{"unhandled":
+                                     "Command plugin:window|start_dragging not allowed by ACL"}])
         time.sleep(1.5)
         self.assertFalse(maximised(window))
         self.assertEqual(window.geometry(), before)
@@ -196,6 +145,10 @@ class WindowGroupTest(e2e.TestCase):
         x, y = window.position()
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + 300), str(y + 60)], check=True)
         self.toggle_expecting(window, False, double)
+        # Each double press began with a single one; the second press toggled and nothing else.
+        self.assertEqual([r["unhandled"] for r in e2e.site.reports(since=pressed)
+                          if "unhandled" in r],
+                         ["Command plugin:window|start_dragging not allowed by ACL"] * 3)
         self.assertTrue(app.running(), app.stderr())
 
     def test_a_window_that_may_not_be_resized_stays(self):
@@ -226,21 +179,36 @@ class WindowGroupTest(e2e.TestCase):
 
         # Without a notification area a close request minimises the window; queries made while it
         # goes answer a value or an error, never nothing.
-        self.steps += 1
-        step = "%s-%d" % (self._testMethodName, self.steps)
-        e2e.site.set_route("/step", body=json.dumps({
-            "id": step, "concurrent": True,
-            "calls": [["is_visible", {}, "json"], ["is_minimized", {}, "json"],
-                      ["outer_size", {}, "json"], ["current_monitor", {}, "json"]] * 50}),
-            headers={"Content-Type": "text/plain"})
+        step = self.send_step(IN_FLIGHT, concurrent=True)
         x11_client_message.request_close(window.id)
-        report = e2e.site.wait_for_report(lambda r: r.get("step") == step, timeout=60)
-        self.assertNotIn("error", report)
-        for result in report["results"]:
-            self.assertIn(result["settled"], ("resolved", "rejected"), result)
+        self.assert_all_settled(self.step_results(step))
         e2e.wait_until(lambda: self.one("is_minimized") == resolved(True), timeout=10,
                        message="the program to see the window minimised")
         self.assertTrue(app.running(), app.stderr())
+
+    def test_queries_while_the_window_is_hidden_and_as_the_program_quits(self):
+        # With a notification area holding the icon, a close request hides the window.
+        watcher = Watcher(self._testMethodName)
+        self.addCleanup(watcher.stop)
+        app, window = self.start()
+        item = TrayItem(watcher.wait_for_registration(app.pid))
+        step = self.send_step(IN_FLIGHT, concurrent=True)
+        x11_client_message.request_close(window.id)
+        self.assert_all_settled(self.step_results(step))
+        e2e.wait_until(lambda: not window.is_viewable(), timeout=10, message="the window to hide")
+
+        hidden = self.run_calls([[command, {}, "json"] for command in HIDDEN_ANSWERS] +
+                                [[command, {}, "json"] for command in SETTLING_WHILE_HIDDEN])
+        self.assertEqual(dict(zip(HIDDEN_ANSWERS, hidden)),
+                         {command: resolved(value) for command, value in HIDDEN_ANSWERS.items()})
+        self.assert_all_settled(hidden[len(HIDDEN_ANSWERS):])
+        self.assertFalse(window.is_viewable())
+
+        # Quitting with queries in flight ends the program all the same. (Nothing in this
+        # program destroys its window while it runs: a close request hides or minimises it.)
+        self.send_step(IN_FLIGHT * 2, concurrent=True)
+        item.click("Quit Tarnwell")
+        self.assertEqual(app.wait(timeout=20), 0, app.stderr())
 
 
 if __name__ == "__main__":
