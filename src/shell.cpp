@@ -76,8 +76,7 @@ void on_main_window_event(Window& window, const WindowEvent& event) {
   event.prevent_close();
 }
 
-void run() {
-  Builder builder(platform::create_host_platform());
+void register_program(Builder& builder) {
   builder.plugin(autostart::make_plugin())
       .plugin(shell::make_plugin())
       .plugin(updater::make_plugin())
@@ -86,6 +85,11 @@ void run() {
       .core_groups(commands::make_core_groups({.bundle_type = bundle_type}))
       .on_window_event(on_main_window_event)
       .setup(setup_app);
+}
+
+void run() {
+  Builder builder(platform::create_host_platform());
+  register_program(builder);
 
   ApplicationContext context = build_context_on_own_thread();
 

@@ -9,6 +9,10 @@ namespace tarnwell::shell {
 // The program's start function. Never returns: the process ends by an explicit exit.
 [[noreturn]] void run();
 
+// Registers the program's plugins and the core groups, in their order, with the window-event
+// handler and the setup step.
+void register_program(Builder& builder);
+
 // The setup step: builds the tray and starts the update task.
 Status setup_app(AppHandle& app);
 

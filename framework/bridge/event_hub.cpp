@@ -24,7 +24,9 @@ void deliver_from(std::size_t next, const std::shared_ptr<const std::vector<Reci
     if (webview == nullptr) continue;  // gone: nothing to deliver to
     std::string script = page::render_delivery_script(*event, *payload_json, recipient.event_ids);
     webview->evaluate_checked(std::move(script), [=](bool ran) {
-      if (!ran) {
+      // A web view that went away before it could take the script just misses the event; only
+      // one that is still there and refused it ends the delivery.
+      if (!ran && webview->alive()) {
         if (done) done(fail("the web view `" + recipient.webview_label + "` refused the event"));
         return;
       }

@@ -41,9 +41,9 @@ class EventHub : public std::enable_shared_from_this<EventHub> {
   void unlisten(const std::string& webview_label, const std::string& event, std::uint64_t event_id);
 
   // Delivers `event` with `payload` to the listeners that `reaches` accepts, one script per web
-  // view. A web view that refuses the script ends the delivery; `done` (optional) then gets the
-  // failure, on the main thread. A name that breaks the event name rule delivers nothing. Any
-  // thread.
+  // view. A web view that is gone is passed over; one that refuses the script ends the delivery,
+  // and `done` (optional) then gets the failure, on the main thread. A name that breaks the event
+  // name rule delivers nothing. Any thread.
   void emit(const std::string& event, const nlohmann::json& payload, const ListenerFilter& reaches,
             const std::function<void(Status)>& done = {});
 

@@ -20,12 +20,12 @@ std::vector<std::unique_ptr<Plugin>> make_core_groups(CoreGroupOptions options) 
       path::make_group({page::render_path_script(traits.path_separator, traits.path_delimiter)}));
   groups.push_back(event::make_event_group());
   groups.push_back(window::make_group(page::render_drag_region_script(traits.os_name)));
+  groups.push_back(webview::make_group());
   groups.push_back(app::make_group(std::move(options.bundle_type)));
   groups.push_back(resources::make_group());
   groups.push_back(image::make_group());
   groups.push_back(menu::make_group());
   groups.push_back(tray::make_group());
-  groups.push_back(webview::make_group());
   return groups;
 }
 

@@ -1,5 +1,5 @@
 // The core command groups the framework offers the pages, in their registration order (path,
-// event, window, app, resources, image, menu, tray, webview), registered through the builder after
+// event, window, webview, app, resources, image, menu, tray), registered through the builder after
 // the plugins:
 //
 //   builder.core_groups(commands::make_core_groups(options));

@@ -1,13 +1,13 @@
 #include "framework/commands/event/event_group.h"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
 #include "framework/app/app.h"
 #include "framework/bridge/event_hub.h"
 #include "framework/bridge/event_target.h"
+#include "framework/commands/args.h"
 #include "framework/core/async_runtime.h"
 #include "framework/page/page_scripts.h"
 
@@ -16,61 +16,20 @@ namespace {
 
 using nlohmann::json;
 
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: " + std::string(reason);
-}
-
-// Reads one named argument of a call: null when it is absent and optional.
-// All argument reading of the group goes through here, so the shared reader can take its place.
-Result<json> argument(const Invoke& call, std::string_view key, bool required) {
-  const std::string name(key);
-  const auto* body = std::get_if<json>(&call.body);
-  if (body == nullptr) {
-    return fail(invalid_args(key, call.command,
-                             "command " + call.command + " expected a value for key " + name +
-                                 " but the IPC call used a bytes payload"));
-  }
-  if (body->is_object()) {
-    if (auto found = body->find(name); found != body->end()) return *found;
-  }
-  if (required) {
-    return fail(invalid_args(key, call.command,
-                             "command " + call.command + " missing required key " + name));
-  }
-  return json(nullptr);
-}
-
-Result<std::string> event_name(const Invoke& call) {
-  auto value = argument(call, "event", true);
-  if (!value) return value.error();
-  if (!value->is_string()) {
-    return fail(invalid_args("event", call.command, "invalid type: expected a string"));
-  }
-  std::string name = value->get<std::string>();
-  if (!bridge::is_valid_event_name(name)) {
-    return fail(invalid_args("event", call.command, bridge::kEventNameReason));
+Result<std::string> event_name(const CommandArgs& args) {
+  Result<std::string> name = args.required<std::string>("event");
+  if (name && !bridge::is_valid_event_name(*name)) {
+    return args.invalid("event", bridge::kEventNameReason);
   }
   return name;
 }
 
-Result<bridge::EventTarget> event_target(const Invoke& call) {
-  auto value = argument(call, "target", true);
+Result<bridge::EventTarget> event_target(const CommandArgs& args) {
+  Result<json> value = args.required<json>("target");
   if (!value) return value.error();
-  auto target = bridge::parse_event_target(*value);
-  if (!target) return fail(invalid_args("target", call.command, target.error().message));
+  Result<bridge::EventTarget> target = bridge::parse_event_target(*value);
+  if (!target) return args.invalid("target", target.error().message);
   return target;
-}
-
-template <class Number>
-Result<Number> whole_number(const Invoke& call, std::string_view key) {
-  auto value = argument(call, key, true);
-  if (!value) return value.error();
-  if (!value->is_number_unsigned() ||
-      value->get<std::uint64_t>() > std::numeric_limits<Number>::max()) {
-    return fail(invalid_args(key, call.command, "invalid type: expected an unsigned integer"));
-  }
-  return value->get<Number>();
 }
 
 class EventGroup final : public Plugin {
@@ -108,13 +67,14 @@ class EventGroup final : public Plugin {
       respond(status ? InvokeReply::success(json(nullptr))
                      : InvokeReply::failure(status.error().message));
     };
-    auto name = event_name(call);
+    const CommandArgs args(call);
+    auto name = event_name(args);
     if (!name) return respond(InvokeReply::failure(name.error().message));
 
     if (call.command == "listen") {
-      auto target = event_target(call);
+      auto target = event_target(args);
       if (!target) return respond(InvokeReply::failure(target.error().message));
-      auto handler = whole_number<std::uint32_t>(call, "handler");
+      auto handler = args.required<std::uint32_t>("handler");
       if (!handler) return respond(InvokeReply::failure(handler.error().message));
       std::shared_ptr<bridge::WebViewLink> webview = page_bridge.webview(call.webview_label);
       if (webview == nullptr) {
@@ -126,22 +86,22 @@ class EventGroup final : public Plugin {
                                                : InvokeReply::failure(id.error().message));
                                   });
     } else if (call.command == "unlisten") {
-      auto id = whole_number<std::uint64_t>(call, "eventId");
+      auto id = args.required<std::uint64_t>("eventId");
       if (!id) return respond(InvokeReply::failure(id.error().message));
       page_bridge.events().unlisten(call.webview_label, *name, *id);
       respond(InvokeReply::success(json(nullptr)));
     } else {
       std::optional<bridge::EventTarget> target;
       if (call.command == "emit_to") {
-        auto read = event_target(call);
+        auto read = event_target(args);
         if (!read) return respond(InvokeReply::failure(read.error().message));
         target = *read;
       }
-      auto payload = argument(call, "payload", false);
+      auto payload = args.optional<json>("payload");
       if (!payload) return respond(InvokeReply::failure(payload.error().message));
       const bridge::EventTarget emitted = target.value_or(bridge::EventTarget{});
       page_bridge.events().emit(
-          *name, *payload,
+          *name, payload->value_or(json(nullptr)),
           [emitted](const bridge::EventTarget& listener) {
             return bridge::emitted_target_reaches(emitted, listener);
           },

@@ -20,6 +20,23 @@ def expected_members():
     return table
 
 
+def expected_class_members():
+    """{"namespace.Class": {"static": {name: kind}, "instance": {name: kind}}}, the instance members
+    of the classes a class takes included."""
+    with open(os.path.join(SOURCE, "tests", "support", "global_api_class_members.json"),
+              encoding="utf-8") as source:
+        table = json.load(source)
+    table.pop("_comment")
+    expected = {}
+    for path, listed in table.items():
+        instance = {}
+        for taken in listed.get("takes", []):
+            instance.update(table[taken]["instance"])
+        instance.update(listed.get("instance", {}))
+        expected[path] = {"static": listed.get("static", {}), "instance": instance}
+    return expected
+
+
 def resolved(value):
     return {"settled": "resolved", "value": value}
 
@@ -41,6 +58,10 @@ class GlobalApiTest(e2e.TestCase):
                 e2e.site.set_route("/global/%s.js" % name, body=source.read(),
                                    headers={"Content-Type": "text/javascript"})
         e2e.site.set_route("/step", body=b"wait", headers={"Content-Type": "text/plain"})
+        with open(os.path.join(SOURCE, "tests", "support", "global_api_class_members.json"),
+                  "rb") as source:
+            e2e.site.set_route("/class-members.json", body=source.read(),
+                               headers={"Content-Type": "application/json"})
         with open(os.path.join(HERE, "page_helpers.js"), "rb") as source:
             e2e.site.set_route("/helpers.js", body=source.read(),
                                headers={"Content-Type": "text/javascript"})
@@ -59,6 +80,10 @@ class GlobalApiTest(e2e.TestCase):
         r = e2e.site.wait_for_report(stage("first"), timeout=90)
         self.assertNotIn("error", r)
         self.assert_object_in_place(r)
+        expected_classes = expected_class_members()
+        self.assertEqual(sorted(r["class_members"]), sorted(expected_classes))
+        for path, expected in expected_classes.items():
+            self.assertEqual(r["class_members"][path], expected, path)
 
         self.assertEqual(r["app_getName"], resolved("Tarnwell"))
         self.assertEqual(r["app_getVersion"], resolved("0.1.0"))

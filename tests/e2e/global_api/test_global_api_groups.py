@@ -1,5 +1,5 @@
 """The global API object's window, menu, tray, web view, notification and shell namespaces in the
-shipped program. A case whose group answers "not found" (not built yet) is skipped with that text."""
+shipped program."""
 
 import os
 import sys
@@ -37,8 +37,6 @@ class GlobalApiGroupsTest(e2e.TestCase):
 
     def part(self, r, name):
         part = r[name]
-        if "skip" in part:
-            self.skipTest("the %s group is not built: %s" % (name, part["skip"]))
         self.assertNotIn("thrown", part)
         return part
 
@@ -80,8 +78,16 @@ class GlobalApiGroupsTest(e2e.TestCase):
         item = tray_desktop.TrayItem(registration)
         self.assertEqual(item.properties()["ToolTip"][2], "Global API")
         item.click("Global probe")
+        # A right click as a host reports it: the icon's own action gets it, with physical
+        # position objects (a left click would open the icon's menu here).
+        item.call("ContextMenu", 12, 34)
         time.sleep(1)
-        self.assertEqual(self.seen()["menuActions"], ["ga-probe"])
+        seen = self.seen()
+        self.assertEqual(seen["menuActions"], ["ga-probe"])
+        self.assertEqual(seen["trayActions"], [{
+            "type": "Click", "id": "ga-tray", "button": "Right", "buttonState": "Up",
+            "position": {"physical": True, "x": 12, "y": 34},
+            "rect": {"position": True, "size": True}}])
 
     def test_webview_get_all_webviews(self):
         _, r = self.start()

@@ -123,22 +123,35 @@ TEST_F(EventHubTest, UnlistenedAndUnmatchedListenersGetNothing) {
   EXPECT_TRUE(contains(window.scripts[0], "[" + std::to_string(kept) + "]"));
 }
 
-TEST_F(EventHubTest, ADeliveryToAWebViewThatIsGoneIsDropped) {
-  CheckedWindow window;
-  std::shared_ptr<WebViewLink> link = add_webview("main", window);
-  ASSERT_TRUE(listen("main", "e", {}));
-  link->release();
-  EXPECT_FALSE(emit("e", nullptr));  // the web view could not take the script
-  links_.clear();
-  EXPECT_TRUE(emit("e", nullptr));  // not found any more: nothing to deliver
+TEST_F(EventHubTest, AWebViewThatIsGoneIsPassedOverAndTheOthersStillGetTheEvent) {
+  CheckedWindow a, b, c;
+  std::shared_ptr<WebViewLink> released = add_webview("a", a);
+  add_webview("b", b);
+  add_webview("c", c);
+  for (const char* label : {"a", "b", "c"}) ASSERT_TRUE(listen(label, "e", {}));
+  a.scripts.clear();
+  b.scripts.clear();
+  c.scripts.clear();
+  released->release();  // still held (here by the lookup), but its web view is gone
+  EXPECT_TRUE(emit("e", nullptr));
+  EXPECT_TRUE(a.scripts.empty());
+  EXPECT_EQ(b.scripts.size(), 1u);
+  EXPECT_EQ(c.scripts.size(), 1u);
+  links_.erase("a");  // not found any more: nothing to deliver to either
+  EXPECT_TRUE(emit("e", nullptr));
+  EXPECT_EQ(c.scripts.size(), 2u);
 }
 
-TEST_F(EventHubTest, ARefusedDeliveryFailsTheEmit) {
-  CheckedWindow window;
-  add_webview("main", window);
-  ASSERT_TRUE(listen("main", "e", {}));
-  window.refuse = true;
+TEST_F(EventHubTest, ARefusedDeliveryFailsTheEmitAndEndsIt) {
+  CheckedWindow a, b;
+  add_webview("a", a);
+  add_webview("b", b);
+  ASSERT_TRUE(listen("a", "e", {}));
+  ASSERT_TRUE(listen("b", "e", {}));
+  b.scripts.clear();
+  a.refuse = true;
   EXPECT_FALSE(emit("e", nullptr));
+  EXPECT_TRUE(b.scripts.empty());
 }
 
 TEST_F(EventHubTest, ANativeNameThatBreaksTheRuleIsRefused) {

@@ -2,10 +2,12 @@
 // key-check admission and back out through their responders.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "framework/bridge/page_bridge.h"
 #include "framework/bridge/webview_link.h"
+#include "framework/bridge/window_events.h"
 #include "tests/support/key_check_admission.h"
 #include "tests/unit/framework/bridge/fake_platform.h"
 
@@ -240,6 +242,30 @@ TEST_F(PageBridgeTest, PageChannelSendsIndexedMessagesThenItsEndMarker) {
   EXPECT_EQ(window.scripts[2],
             "window.__TARNWELL_INTERNALS__.runCallback(42, { end: true, index: 2 })");
   EXPECT_FALSE(bridge.page_channel(call, "nope").ok());
+}
+
+TEST_F(PageBridgeTest, OnlyAListenerNamingTheWindowPreventsItsClose) {
+  using Kind = EventTarget::Kind;
+  const struct {
+    EventTarget target;
+    bool prevents;
+  } cases[] = {
+      {{Kind::Any, ""}, false},         {{Kind::AnyLabel, "main"}, false},
+      {{Kind::App, ""}, false},         {{Kind::Webview, "main"}, false},
+      {{Kind::Window, "other"}, false}, {{Kind::WebviewWindow, "other"}, false},
+      {{Kind::Window, "main"}, true},   {{Kind::WebviewWindow, "main"}, true},
+  };
+  const std::string event = close_requested_event_name();
+  for (const auto& c : cases) {
+    std::optional<std::uint64_t> id;
+    bridge.events().listen(link, event, c.target, 1, [&id](Result<std::uint64_t> listened) {
+      if (listened) id = *listened;
+    });
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(bridge.page_listens_for_close("main"), c.prevents) << to_json(c.target).dump();
+    bridge.events().unlisten("main", event, *id);
+  }
+  EXPECT_FALSE(bridge.page_listens_for_close("main"));
 }
 
 }  // namespace
