@@ -508,8 +508,7 @@ class GtkWebViewWindow final : public NativeWindow {
     if (at && area) {
       // GTK places in logical pixels.
       int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
-      GdkRectangle point{at->logical ? at->x : at->x / scale, at->logical ? at->y : at->y / scale,
-                         1, 1};
+      GdkRectangle point{at->x / scale, at->y / scale, 1, 1};
       gtk_menu_popup_at_rect(GTK_MENU(popup_), area, &point, GDK_GRAVITY_NORTH_WEST,
                              GDK_GRAVITY_NORTH_WEST, trigger);
     } else {
