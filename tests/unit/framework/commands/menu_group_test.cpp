@@ -59,6 +59,13 @@ class MenuGroup : public ::testing::Test {
     return ids;
   }
 
+  // Closes `rid` as the page does, through the resources group.
+  void close(const json& rid) {
+    Invoke invoke = testing::call_from_main("resources", "close", json{{"rid", rid}});
+    invoke.respond = [](InvokeReply) {};
+    ASSERT_TRUE(app_->handle().state().plugins().find("resources")->handle_call(invoke));
+  }
+
   void run_queue() {
     while (!platform_->queue.empty()) {
       auto task = std::move(platform_->queue.front());
@@ -431,13 +438,16 @@ TEST_F(MenuGroup, CommandsOnItemsPopupsAndMenusShown) {
     if (row.check) row.check();
   }
 
-  // A pop-up's chosen item is an ordinary menu event, heard by its channel.
-  call("popup", {{"rid", menu[0]}, {"kind", "Menu"}});
+  // A pop-up's chosen item is an ordinary menu event, heard by its channel, also once the page
+  // closed the ids of the pop-up's menu.
+  json popup = make("Menu", {{"items", {{{"id", "q"}, {"handler", "__CHANNEL__:6"}}}}});
+  ASSERT_EQ(call("popup", {{"rid", popup[0]}, {"kind", "Menu"}}), nullptr);
+  close(popup[0]);
   record().calls.clear();
-  record().popup_chosen("p");
+  record().popup_chosen("q");
   run_queue();
   ASSERT_FALSE(record().calls.empty());
-  EXPECT_NE(record().calls.back().find("\"p\""), std::string::npos) << record().calls.back();
+  EXPECT_NE(record().calls.back().find("\"q\""), std::string::npos) << record().calls.back();
 }
 
 TEST_F(MenuGroup, DefaultMenuHasFileEditWindowHelp) {
