@@ -168,6 +168,16 @@ class MenuGroupTest(MenuBarDesktop):
         # Logical (20, 30) at a scale factor of 2 is physical (40, 60).
         self.assert_popup_at("popup-logical", env={"GDK_SCALE": "2"})
 
+    def test_without_a_position_a_popup_opens_at_the_pointer(self):
+        subprocess.run(["xdotool", "mousemove", "700", "500"], check=True)
+        app, window, _, r = self.start_in("popup-pointer")
+        self.assertEqual(r["popup"], resolved(None))
+        [popup] = e2e.wait_until(lambda: tray_desktop.popup_menus(app.pid), timeout=10,
+                                 message="the pop-up to show")
+        # GTK opens it just below and right of the pointer's tip.
+        x, y = popup.position()
+        self.assertTrue(700 <= x <= 701 and 500 <= y <= 501, (x, y))
+
     def test_a_bar_of_10000_entries_or_with_a_submenu_of_10000(self):
         app, window, _, r = self.start_in("many-below")
         self.assertEqual(r["window_menu"], resolved(None))
