@@ -107,7 +107,14 @@ Status popup_menu(const AppHandle& app, const std::shared_ptr<Window>& window,
   platform::NativeWindow* native = window->native();
   if (!native) return fail("window not found");
   platform::MenuSnapshot snapshot{menu->entries()};
-  Status shown = native->popup_menu(snapshot, at, chooser(app, window, menu));
+  // The pop-up holds its menu: the page may close every id of it while the pop-up is open.
+  platform::MenuChosen choose = [menu, weak_app = app.weak_state(),
+                                 weak_window =
+                                     std::weak_ptr<Window>(window)](const std::string& id) {
+    if (auto state = weak_app.lock())
+      choose_menu_item(AppHandle(state), weak_window.lock(), *menu, id);
+  };
+  Status shown = native->popup_menu(snapshot, at, choose);
   if (!shown) return fail("menu error: " + shown.error().message);
   return {};
 }

@@ -178,11 +178,12 @@ struct PhysicalRect {
 // What a built-in menu item does to the window that shows its menu.
 enum class MenuAction { Copy, Cut, Paste, SelectAll, Undo, Redo, Minimize, Maximize, Hide, Close };
 
-// Where a pop-up menu opens, relative to the window's client area.
+// Where a pop-up menu opens: physical pixels, relative to the window's client area.
 struct MenuPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;
-  bool logical = false;  // logical pixels rather than physical ones
+
+  bool operator==(const MenuPoint&) const = default;
 };
 
 // Main thread. The id of the menu entry the user chose.

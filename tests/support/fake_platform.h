@@ -57,6 +57,10 @@ struct FakeWindowRecord {
   // The menu bar shown, and what choosing one of its entries calls.
   std::optional<platform::MenuSnapshot> menu_bar;
   platform::MenuChosen menu_chosen;
+  // The last pop-up: its entries, where it opened (none: at the pointer), and its choice.
+  std::optional<platform::MenuSnapshot> popup;
+  std::optional<platform::MenuPoint> popup_at;
+  platform::MenuChosen popup_chosen;
   std::vector<platform::MenuAction> menu_actions;
   std::string about_title;
 };
@@ -274,9 +278,13 @@ class FakeNativeWindow final : public platform::NativeWindow {
       record_->menu_chosen = chosen;
     });
   }
-  Status popup_menu(const platform::MenuSnapshot&, std::optional<platform::MenuPoint>,
-                    const platform::MenuChosen&) override {
-    return op("popup_menu", [] {});
+  Status popup_menu(const platform::MenuSnapshot& menu, std::optional<platform::MenuPoint> at,
+                    const platform::MenuChosen& chosen) override {
+    return op("popup_menu", [&] {
+      record_->popup = menu;
+      record_->popup_at = at;
+      record_->popup_chosen = chosen;
+    });
   }
   Status perform_menu_action(platform::MenuAction action) override {
     return op("menu_action", [&] { record_->menu_actions.push_back(action); });

@@ -38,9 +38,8 @@ Error tray_words(const ImageArgument& argument, const LoadFault& fault) {
               std::to_string(pixels.height) + " pixels");
 }
 
-std::optional<ImagePixels> pixels_form(const nlohmann::json& value, OtherPixelKeys other_keys) {
+std::optional<ImagePixels> pixels_form(const nlohmann::json& value) {
   if (!value.is_object()) return std::nullopt;
-  if (other_keys == OtherPixelKeys::Refused && value.size() != 3) return std::nullopt;
   auto rgba = value.find("rgba");
   auto width = value.find("width");
   auto height = value.find("height");
@@ -54,7 +53,7 @@ std::optional<ImagePixels> pixels_form(const nlohmann::json& value, OtherPixelKe
 
 }  // namespace
 
-Result<ImageArgument> parse_image_argument(const nlohmann::json& value, OtherPixelKeys other_keys) {
+Result<ImageArgument> parse_image_argument(const nlohmann::json& value) {
   if (value.is_string()) return ImageArgument(ImagePath{value.get<std::string>()});
   if (value.is_array()) {
     Result<Bytes> bytes = detail::decode<Bytes>(value);
@@ -66,7 +65,7 @@ Result<ImageArgument> parse_image_argument(const nlohmann::json& value, OtherPix
     if (rid) return ImageArgument(ImageResource{*rid});
     return fail(kNoForm);
   }
-  if (auto pixels = pixels_form(value, other_keys)) return ImageArgument(std::move(*pixels));
+  if (auto pixels = pixels_form(value)) return ImageArgument(std::move(*pixels));
   return fail(kNoForm);
 }
 
@@ -89,17 +88,13 @@ Result<Image> load_image(const ImageArgument& argument, const ResourceTable& tab
     return *image;
   }
   const auto& pixels = std::get<ImagePixels>(argument);
-  if (pixels.rgba.size() != needed_bytes(pixels)) {
+  if (needed_bytes(pixels) == 0 || pixels.rgba.size() != needed_bytes(pixels)) {
     return word(argument, {LoadFault::PixelsDoNotFill, {}});
   }
   return Image(pixels.rgba, pixels.width, pixels.height);
 }
 
 Result<Image> load_image(const ImageArgument& argument, const ResourceTable& table) {
-  const auto* pixels = std::get_if<ImagePixels>(&argument);
-  if (pixels && needed_bytes(*pixels) == 0) {
-    return tray_words(argument, {LoadFault::PixelsDoNotFill, {}});
-  }
   return load_image(argument, table, tray_words);
 }
 

@@ -34,13 +34,10 @@ struct ImagePixels {
 
 using ImageArgument = std::variant<ImagePath, ImageFileBytes, ImageResource, ImagePixels>;
 
-// What the pixels form does with keys besides "rgba", "width" and "height": the tray group refuses
-// the object, the menu group ignores them as it does in every one of its forms.
-enum class OtherPixelKeys { Refused, Ignored };
-
-// The first form `value` fits. The error is the reason for an argument error: it fits none.
-Result<ImageArgument> parse_image_argument(const nlohmann::json& value,
-                                           OtherPixelKeys other_keys = OtherPixelKeys::Refused);
+// The first form `value` fits, for every group alike. A form fits when the keys it reads are
+// there with the right types; other keys of the pixels object are ignored, as in every form the
+// groups read. The error is the reason for an argument error: it fits none.
+Result<ImageArgument> parse_image_argument(const nlohmann::json& value);
 
 // Why an argument gave no image; each group words it its own way.
 struct LoadFault {
@@ -50,11 +47,11 @@ struct LoadFault {
 using WordLoadFault = Error (*)(const ImageArgument& argument, const LoadFault& fault);
 
 // The image the argument names: a file read and decoded, bytes decoded, an image looked up in
-// `table`, or pixels whose length must match their size (an empty image fits).
+// `table`, or pixels whose length must match their size and that are not empty.
 Result<Image> load_image(const ImageArgument& argument, const ResourceTable& table,
                          WordLoadFault word);
 
-// The same in the tray group's words, refusing an empty image.
+// The same in the tray group's words.
 Result<Image> load_image(const ImageArgument& argument, const ResourceTable& table);
 
 }  // namespace tarnwell::commands::image

@@ -168,7 +168,7 @@ bool is_named_icon(const std::string& name) {
 }
 
 Result<ImageArgument> read_image_argument(const json& value) {
-  auto read = image::parse_image_argument(value, image::OtherPixelKeys::Ignored);
+  auto read = image::parse_image_argument(value);
   if (!read) return no_form("image");
   return read;
 }
@@ -262,21 +262,28 @@ Result<NewItem> read_item_options(MenuItemKind kind, const json& options) {
   return item;
 }
 
-Result<platform::MenuPoint> read_position(const json& value) {
+Result<PopupPosition> read_position(const json& value) {
   if (!value.is_object() || value.size() != 1) return no_form("position");
   auto it = value.begin();
   if ((it.key() != "Physical" && it.key() != "Logical") || !it->is_object()) {
     return no_form("position");
   }
-  auto coordinate = [&it](const char* key) -> std::int32_t {
+  auto coordinate = [&it](const char* key) -> double {
     const json* number = member(*it, key);
-    if (!number || !number->is_number()) return 0;
-    double v = std::round(number->get<double>());
-    v = std::clamp(v, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+    return number && number->is_number() ? number->get<double>() : 0;
+  };
+  return PopupPosition{coordinate("x"), coordinate("y"), it.key() == "Logical"};
+}
+
+platform::MenuPoint physical_point(const PopupPosition& position, double scale_factor) {
+  auto physical = [&](double v) -> std::int32_t {
+    if (position.logical) v *= scale_factor;
+    if (std::isnan(v)) return 0;
+    v = std::clamp(std::round(v), static_cast<double>(std::numeric_limits<std::int32_t>::min()),
                    static_cast<double>(std::numeric_limits<std::int32_t>::max()));
     return static_cast<std::int32_t>(v);
   };
-  return platform::MenuPoint{coordinate("x"), coordinate("y"), it.key() == "Logical"};
+  return platform::MenuPoint{physical(position.x), physical(position.y)};
 }
 
 }  // namespace tarnwell::commands::menu

@@ -71,8 +71,17 @@ Result<ItemDescription> read_item_description(const nlohmann::json& value);
 // The options object of "new" for an item of `kind` (not a menu), reading that kind's keys.
 Result<NewItem> read_item_options(MenuItemKind kind, const nlohmann::json& options);
 
-// A pop-up position: {"Physical": {"x", "y"}} or {"Logical": {"x", "y"}}. Coordinates are rounded
-// and clamped to 32 bits; one that is not a number counts as 0.
-Result<platform::MenuPoint> read_position(const nlohmann::json& value);
+// A pop-up position as given: {"Physical": {"x", "y"}} or {"Logical": {"x", "y"}}. A coordinate
+// that is not a number counts as 0.
+struct PopupPosition {
+  double x = 0;
+  double y = 0;
+  bool logical = false;
+};
+Result<PopupPosition> read_position(const nlohmann::json& value);
+
+// The position in physical pixels: logical ones times the window's scale factor, rounded and
+// clamped to 32 bits.
+platform::MenuPoint physical_point(const PopupPosition& position, double scale_factor);
 
 }  // namespace tarnwell::commands::menu

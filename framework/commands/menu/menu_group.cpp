@@ -361,7 +361,8 @@ Result<json> popup_command(const MenuCall& m) {
   if (*at) {
     auto read = read_position(**at);
     if (!read) return m.args().invalid("at", read.error().message);
-    point = *read;
+    platform::NativeWindow* native = (*window)->native();
+    point = physical_point(*read, native ? native->scale_factor() : 1);
   }
   Status shown = popup_menu(m.call().app, *window, *target, point);
   if (!shown) return shown.error();

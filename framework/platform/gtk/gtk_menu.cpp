@@ -34,28 +34,14 @@ GdkModifierType modifiers_of(const KeyChord& chord) {
   return static_cast<GdkModifierType>(mods);
 }
 
-// An image of at most kIconSize pixels a side; null when the pixels do not fit the size.
 GtkWidget* image_of(const MenuEntry& entry) {
   if (entry.icon_name)
     return gtk_image_new_from_icon_name(entry.icon_name->c_str(), GTK_ICON_SIZE_MENU);
   if (!entry.icon) return nullptr;
-  const TrayImage& icon = *entry.icon;
-  if (icon.width == 0 || icon.height == 0 || icon.width > G_MAXINT / 4 || icon.height > G_MAXINT ||
-      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
-    return nullptr;
-  }
-  GdkPixbuf* borrowed = gdk_pixbuf_new_from_data(
-      icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-      static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
-  double scale = std::min(1.0, static_cast<double>(kIconSize) / std::max(icon.width, icon.height));
-  int width = std::max(1, static_cast<int>(icon.width * scale));
-  int height = std::max(1, static_cast<int>(icon.height * scale));
-  // The scaled copy owns its pixels; the entry's go with the snapshot.
-  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(borrowed, width, height, GDK_INTERP_BILINEAR);
-  g_object_unref(borrowed);
-  if (!scaled) return nullptr;
-  GtkWidget* image = gtk_image_new_from_pixbuf(scaled);
-  g_object_unref(scaled);
+  GdkPixbuf* pixbuf = menu_icon_pixbuf(*entry.icon);
+  if (!pixbuf) return nullptr;
+  GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
+  g_object_unref(pixbuf);
   return image;
 }
 
@@ -99,6 +85,23 @@ void bind_shortcut(GtkWidget* item, const MenuEntry& entry, GtkAccelGroup* accel
 }
 
 }  // namespace
+
+GdkPixbuf* menu_icon_pixbuf(const TrayImage& icon) {
+  if (icon.width == 0 || icon.height == 0 || icon.width > G_MAXINT / 4 || icon.height > G_MAXINT ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+    return nullptr;
+  }
+  GdkPixbuf* borrowed = gdk_pixbuf_new_from_data(
+      icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+      static_cast<int>(icon.height), static_cast<int>(icon.width * 4), nullptr, nullptr);
+  double scale = std::min(1.0, static_cast<double>(kIconSize) / std::max(icon.width, icon.height));
+  int width = std::max(1, static_cast<int>(icon.width * scale));
+  int height = std::max(1, static_cast<int>(icon.height * scale));
+  // The scaled copy owns its pixels; the entry's go with the snapshot.
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(borrowed, width, height, GDK_INTERP_BILINEAR);
+  g_object_unref(borrowed);
+  return scaled;
+}
 
 // Submenus nest no deeper than the menu model allows, so the recursion is bounded.
 void fill_menu_shell(GtkMenuShell* shell, const std::vector<MenuEntry>& entries,

@@ -12,6 +12,10 @@
 
 namespace tarnwell::platform::gtk {
 
+// A menu entry's pixels as both views show them: scaled down to at most a menu icon's size (16
+// pixels a side), a copy the caller unrefs. Null for pixels that do not fill their size.
+GdkPixbuf* menu_icon_pixbuf(const TrayImage& icon);
+
 // Appends widgets for `entries` to `shell`; a chosen entry calls `chosen` with its id. With
 // `accelerators`, the entries' shortcuts are bound in that group (and so work while the window
 // that holds it has the focus); shortcuts are shown either way.

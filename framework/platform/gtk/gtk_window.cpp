@@ -485,9 +485,17 @@ class GtkWebViewWindow final : public NativeWindow {
     if (menu_bar_) gtk_widget_destroy(menu_bar_);
     menu_bar_ = nullptr;
     if (!menu) return {};
-    menu_bar_ = gtk_menu_bar_new();
-    fill_menu_shell(GTK_MENU_SHELL(menu_bar_), menu->entries, std::make_shared<MenuChosen>(chosen),
+    GtkWidget* bar = gtk_menu_bar_new();
+    fill_menu_shell(GTK_MENU_SHELL(bar), menu->entries, std::make_shared<MenuChosen>(chosen),
                     accelerators_);
+    // A menu bar asks for the width of all its entries: in a scrolled window without scroll bars,
+    // one wider than the window is cut off at its edge instead of widening the window (past what
+    // X can show, for a menu of thousands of entries).
+    menu_bar_ = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(menu_bar_), GTK_POLICY_EXTERNAL,
+                                   GTK_POLICY_NEVER);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(menu_bar_), TRUE);
+    gtk_container_add(GTK_CONTAINER(menu_bar_), bar);
     gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
     gtk_widget_show_all(menu_bar_);
     return {};
@@ -508,8 +516,7 @@ class GtkWebViewWindow final : public NativeWindow {
     if (at && area) {
       // GTK places in logical pixels.
       int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
-      GdkRectangle point{at->logical ? at->x : at->x / scale, at->logical ? at->y : at->y / scale,
-                         1, 1};
+      GdkRectangle point{at->x / scale, at->y / scale, 1, 1};
       gtk_menu_popup_at_rect(GTK_MENU(popup_), area, &point, GDK_GRAVITY_NORTH_WEST,
                              GDK_GRAVITY_NORTH_WEST, trigger);
     } else {
@@ -969,7 +976,7 @@ class GtkWebViewWindow final : public NativeWindow {
   WebKitWebView* view_ = nullptr;
   GtkWindow* window_ = nullptr;
   GtkWidget* box_ = nullptr;
-  GtkWidget* menu_bar_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;  // the scrolled window holding the menu bar
   GtkWidget* popup_ = nullptr;
   GtkAccelGroup* accelerators_ = nullptr;
 };

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform/gtk/gtk_menu.h"
 #include "framework/platform/gtk/main_loop.h"
 #include "framework/platform/gtk/popup_menu.h"
 
@@ -466,6 +467,20 @@ void add_shortcut(DbusmenuMenuitem* item, const KeyChord& chord) {
                                          g_variant_new_array(G_VARIANT_TYPE("as"), &one, 1));
 }
 
+// The "icon-data" property: the pixels the window's menus show, as a PNG file.
+void add_icon_data(DbusmenuMenuitem* item, const TrayImage& icon) {
+  GdkPixbuf* pixbuf = menu_icon_pixbuf(icon);
+  if (!pixbuf) return;
+  gchar* png = nullptr;
+  gsize size = 0;
+  if (gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr)) {
+    dbusmenu_menuitem_property_set_byte_array(item, DBUSMENU_MENUITEM_PROP_ICON_DATA,
+                                              reinterpret_cast<const guchar*>(png), size);
+  }
+  g_free(png);
+  g_object_unref(pixbuf);
+}
+
 DbusmenuMenuitem* SniItem::make_entry(const MenuEntry& entry) {
   DbusmenuMenuitem* item = dbusmenu_menuitem_new();
   if (entry.kind == MenuEntryKind::Separator) {
@@ -486,6 +501,8 @@ DbusmenuMenuitem* SniItem::make_entry(const MenuEntry& entry) {
   if (entry.icon_name) {
     dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_ICON_NAME,
                                    entry.icon_name->c_str());
+  } else if (entry.icon) {
+    add_icon_data(item, *entry.icon);
   }
   if (entry.shortcut) add_shortcut(item, *entry.shortcut);
   // Submenus nest no deeper than the menu model allows, so the recursion is bounded.

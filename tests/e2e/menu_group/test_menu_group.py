@@ -24,6 +24,8 @@ HOLD_SECONDS = 0.7
 LABEL_ROWS = (2, 20)
 # Wider gaps than this between dark columns part two labels (entries are padded far wider).
 LETTER_GAP = 5
+# Window-relative height of the page's second text field (below the menu bar).
+SECOND_FIELD_Y = 165
 
 
 def resolved(value):
@@ -34,13 +36,17 @@ def rejected(reason):
     return {"settled": "rejected", "reason": reason}
 
 
-class MenuGroupTest(tray_desktop.TrayDesktopTest):
-    window_manager_command = test_tray.TrayTest.window_manager_command
+def net_wm_state(window):
+    return window.prop("_NET_WM_STATE") or ""
 
-    def start_in(self, mode):
+
+class MenuBarDesktop(tray_desktop.TrayDesktopTest):
+    """What the menu bar's tests share: the page in a mode, and the pointer on the bar."""
+
+    def start_in(self, mode, env=None):
         e2e.site.serve_page("/", os.path.join(HERE, "menu_page.html"))
         e2e.site.set_route("/__menu_mode", body=mode.encode())
-        app, window, registration, item = self.start()
+        app, window, registration, item = self.start(env=env)
         r = e2e.site.wait_for_report(lambda rep: rep.get("done") and rep.get("mode") == mode,
                                      timeout=60)
         self.assertNotIn("error", r)
@@ -85,6 +91,25 @@ class MenuGroupTest(tray_desktop.TrayDesktopTest):
     def chosen(self):
         return [rep["chosen"] for rep in e2e.site.reports(since=self.started) if "chosen" in rep]
 
+    def assert_bar_chooses(self, window, expected):
+        """The bar shows one entry per expected id, left to right, and each chooses its own."""
+        centres = self.label_centres(window)
+        self.assertEqual(len(centres), len(expected), centres)
+        for x in centres:
+            self.click_entry(window, x)
+            time.sleep(0.5)
+        e2e.wait_until(lambda: self.chosen() == expected, timeout=10,
+                       message="%s to be chosen in turn" % expected)
+
+    def click_at(self, window, x, y):
+        left, top = window.position()
+        subprocess.run(["xdotool", "mousemove", str(left + x), str(top + y), "click", "1"],
+                       check=True)
+
+
+class MenuGroupTest(MenuBarDesktop):
+    window_manager_command = test_tray.TrayTest.window_manager_command
+
     def test_orders_errors_and_the_menu_bar_above_the_page(self):
         app, window, _, r = self.start_in("order")
         self.assertEqual(r["prepended"], ["b", "a", "x"])
@@ -101,13 +126,103 @@ class MenuGroupTest(tray_desktop.TrayDesktopTest):
 
     def test_the_entries_shown_are_b_a_x(self):
         _, window, _, _ = self.start_in("order")
+        self.assert_bar_chooses(window, ["b", "a", "x"])
+
+    def test_inserted_at_1_the_entries_shown_are_x_a_b_y(self):
+        _, window, _, r = self.start_in("insert")
+        self.assertEqual(r["inserted"], ["x", "a", "b", "y"])
+        self.screenshot("menu-bar-x-a-b-y")
+        self.assert_bar_chooses(window, ["x", "a", "b", "y"])
+
+    def test_the_bar_and_a_popup_work_once_their_ids_are_closed(self):
+        app, window, _, r = self.start_in("closed")
+        for key in ("closed_bar", "popup", "closed_popup"):
+            self.assertEqual(r[key], resolved(None), key)
+        [popup] = e2e.wait_until(lambda: tray_desktop.popup_menus(app.pid), timeout=10,
+                                 message="the pop-up to show")
+        self.screenshot("popup-with-closed-ids")
+        width, height = popup.size()
+        left, top = popup.position()
+        subprocess.run(["xdotool", "mousemove", str(left + width // 2), str(top + height // 2)],
+                       check=True)
+        time.sleep(0.3)
+        subprocess.run(["xdotool", "click", "1"], check=True)
+        e2e.wait_until(lambda: self.chosen() == ["pop"], timeout=10, message="the pop-up's item")
+        self.started = time.time()
+        self.assert_bar_chooses(window, ["b", "a", "x"])
+        self.assertTrue(app.running(), app.stderr())
+
+    def assert_popup_at(self, mode, env=None):
+        app, window, _, r = self.start_in(mode, env)
+        self.assertEqual(r["popup"], resolved(None))
+        [popup] = e2e.wait_until(lambda: tray_desktop.popup_menus(app.pid), timeout=10,
+                                 message="the pop-up to show")
+        left, top = window.position()
+        x, y = popup.position()
+        self.assertEqual((x - left, y - top), (40, 60))
+
+    def test_a_physical_popup_position_is_used_as_it_is(self):
+        self.assert_popup_at("popup-physical")
+
+    def test_a_logical_popup_position_is_scaled_by_the_window(self):
+        # Logical (20, 30) at a scale factor of 2 is physical (40, 60).
+        self.assert_popup_at("popup-logical", env={"GDK_SCALE": "2"})
+
+    def test_without_a_position_a_popup_opens_at_the_pointer(self):
+        subprocess.run(["xdotool", "mousemove", "700", "500"], check=True)
+        app, window, _, r = self.start_in("popup-pointer")
+        self.assertEqual(r["popup"], resolved(None))
+        [popup] = e2e.wait_until(lambda: tray_desktop.popup_menus(app.pid), timeout=10,
+                                 message="the pop-up to show")
+        # GTK opens it just below and right of the pointer's tip.
+        x, y = popup.position()
+        self.assertTrue(700 <= x <= 701 and 500 <= y <= 501, (x, y))
+
+    def test_a_bar_of_10000_entries_or_with_a_submenu_of_10000(self):
+        app, window, _, r = self.start_in("many-below")
+        self.assertEqual(r["window_menu"], resolved(None))
+        self.click_first_entry(window)
+        e2e.wait_until(lambda: self.chosen() == ["first"], timeout=20, message="the first entry")
+        app.stop()
+        self.started = time.time()
+        app, window, _, r = self.start_in("many")
+        self.assertEqual(r["window_menu"], resolved(None))
+        e2e.wait_until(lambda: window.pixel(FIRST_ENTRY[0], 2) != window.pixel(FIRST_ENTRY[0], 200),
+                       timeout=30, message="the bar to show above the page")
+        self.screenshot("menu-bar-10000")
+        # The bar is cut off at the window's edge: the window keeps its size.
+        self.assertLessEqual(window.size()[0], e2e.screen_size()[0])
+        self.click_first_entry(window)
+        e2e.wait_until(lambda: self.chosen() == ["many-0"], timeout=20, message="the first entry")
+        self.assertTrue(app.running(), app.stderr())
+        self.assertNotIn("CRITICAL", app.stderr())
+        self.assertNotIn("32767", app.stderr())
+
+    def test_predefined_edit_items_reach_the_focused_field(self):
+        app, window, _, _ = self.start_in("edit")
         centres = self.label_centres(window)
-        self.assertEqual(len(centres), 3, centres)
-        for x in centres:
+        self.assertEqual(len(centres), 6, centres)
+        select_all, copy, paste, undo, redo, cut = centres
+
+        def second_is(value):
+            reports = [rep["second"] for rep in e2e.site.reports(since=self.started)
+                       if "second" in rep]
+            return reports and reports[-1] == value
+
+        self.click_entry(window, select_all)
+        time.sleep(0.5)
+        self.click_entry(window, copy)
+        time.sleep(0.5)
+        self.click_at(window, 100, SECOND_FIELD_Y)  # the second field takes the focus
+        time.sleep(0.5)
+        for x, value in ((paste, "tarnwell"), (undo, ""), (redo, "tarnwell")):
             self.click_entry(window, x)
-            time.sleep(0.5)
-        e2e.wait_until(lambda: self.chosen() == ["b", "a", "x"], timeout=10,
-                       message="b, a and x to be chosen in turn")
+            e2e.wait_until(lambda: second_is(value), timeout=10, message="the field to hold %r" % value)
+        self.click_entry(window, select_all)
+        time.sleep(0.5)
+        self.click_entry(window, cut)
+        e2e.wait_until(lambda: second_is(""), timeout=10, message="the field to be cut")
+        self.assertTrue(app.running(), app.stderr())
 
     def test_a_page_item_quit_ends_the_program_with_zero(self):
         app, window, _, _ = self.start_in("quit")
@@ -134,6 +249,41 @@ class MenuGroupTest(tray_desktop.TrayDesktopTest):
         e2e.wait_until(lambda: self.chosen() == ["open"], timeout=10,
                        message="the page's open item to hear it")
         self.assertTrue(app.running(), app.stderr())
+
+
+class PredefinedWindowItemsTest(MenuBarDesktop):
+    """Maximize, Minimize, Hide and Quit, with openbox keeping _NET_WM_STATE."""
+
+    @classmethod
+    def window_manager_command(cls):
+        return ["openbox", "--sm-disable"]
+
+    def test_maximize_minimize_hide_and_quit(self):
+        app, window, item, _ = self.start_in("window")
+        centres = self.label_centres(window)
+        self.assertEqual(len(centres), 4, centres)
+        maximize, minimize, hide, quit_ = centres
+        self.click_entry(window, maximize)
+        e2e.wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in net_wm_state(window) and
+                       "_NET_WM_STATE_MAXIMIZED_HORZ" in net_wm_state(window), timeout=10,
+                       message="the window to be maximised")
+        time.sleep(0.5)
+        self.click_entry(window, minimize)
+        e2e.wait_until(lambda: "_NET_WM_STATE_HIDDEN" in net_wm_state(window), timeout=10,
+                       message="the window to be minimised")
+        item.click("Open Tarnwell")
+        e2e.wait_until(lambda: window.is_viewable() and
+                       "_NET_WM_STATE_HIDDEN" not in net_wm_state(window), timeout=10,
+                       message="Open to bring it back")
+        time.sleep(1)
+        self.click_entry(window, hide)
+        e2e.wait_until(lambda: not window.is_viewable(), timeout=10, message="the window to hide")
+        self.assertTrue(app.running(), app.stderr())
+        item.click("Open Tarnwell")
+        e2e.wait_until(window.is_viewable, timeout=10, message="Open to show it again")
+        time.sleep(1)
+        self.click_entry(window, quit_)
+        self.assertEqual(app.wait(timeout=20), 0, app.stderr())
 
 
 if __name__ == "__main__":

@@ -155,8 +155,8 @@ class TrayDesktopTest(e2e.TestCase):
         super().tearDown()
         self.watcher.stop()
 
-    def start(self):
-        app = self.start_app(name=self._testMethodName)
+    def start(self, env=None):
+        app = self.start_app(name=self._testMethodName, env=env)
         window = e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=60)
         registration = self.watcher.wait_for_registration(app.pid)
         e2e.wait_until(self.page_loads, timeout=60, message="the page to load")

@@ -10,6 +10,10 @@ import sys
 import zlib
 
 import dbus
+import gi
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf  # noqa: E402
 
 import tarnwell_e2e as e2e
 
@@ -20,6 +24,7 @@ from tray_desktop import TrayItem  # noqa: E402
 
 # The page's 2 x 2 icon (red, green, blue, white) as the protocol orders it: A, R, G, B.
 PAGE_ARGB = bytes([255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255])
+PAGE_RGBA = bytes([255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255])
 BIG_SIDE = 2300  # 2300 x 2300 noisy RGBA pixels: a PNG file of about 20 MB
 
 
@@ -29,6 +34,29 @@ def resolved(value):
 
 def rejected(reason):
     return {"settled": "rejected", "reason": reason}
+
+
+def layout(item):
+    """The item's dbusmenu layout: [(label, enabled, properties)] of its top level."""
+    menu = item.bus.get_object(item.name, item.properties()["Menu"])
+    _, (_, _, children) = menu.GetLayout(0, -1, [], dbus_interface=tray_desktop.MENU_INTERFACE,
+                                         byte_arrays=True, timeout=60)
+    return [(str(child[1].get("label", "")), bool(child[1].get("enabled", True)), child[1])
+            for child in children]
+
+
+def png_rgba(data):
+    """The RGBA pixels of a PNG file, with its size."""
+    loader = GdkPixbuf.PixbufLoader.new_with_type("png")
+    loader.write(bytes(data))
+    loader.close()
+    pixbuf = loader.get_pixbuf()
+    if not pixbuf.get_has_alpha():
+        pixbuf = pixbuf.add_alpha(False, 0, 0, 0)
+    rows = pixbuf.get_pixels()
+    stride = pixbuf.get_rowstride()
+    width, height = pixbuf.get_width(), pixbuf.get_height()
+    return width, height, b"".join(rows[y * stride:y * stride + width * 4] for y in range(height))
 
 
 def write_noisy_png(path, side):
@@ -66,12 +94,12 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
         self.assertNotIn("error", part_one)
         return app, shell_registration, part_one
 
-    def page_item(self, app):
-        """The page's own item, once the watcher has it."""
+    def page_item(self, app, tray_id="page-tray"):
+        """One of the page's own items, once the watcher has it."""
         def find():
             for registration in self.watcher.registrations(app.pid):
                 item = TrayItem(registration)
-                if item.on_bus() and item.properties()["Id"] == "page-tray":
+                if item.on_bus() and item.properties()["Id"] == tray_id:
                     return registration, item
             return None
         return e2e.wait_until(find, timeout=20, message="the page's tray item")
@@ -123,6 +151,12 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
         e2e.wait_until(lambda: [x for x in e2e.site.reports()
                                 if x.get("tray_event", {}).get("button") == "Right"],
                        timeout=10, message="the right click at the page")
+        item.call("SecondaryActivate", 5, 6)
+        middle = e2e.site.wait_for_report(
+            lambda report: report.get("tray_event", {}).get("position") == {"x": 5, "y": 6}
+        )["tray_event"]
+        self.assertEqual((middle["type"], middle["button"], middle["buttonState"]),
+                         ("Click", "Middle", "Up"))
         self.screenshot("tray-group-two-icons")
 
         # Part two: the shell's icon by its id, and big and broken icons.
@@ -180,11 +214,12 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
             lambda report: report.get("tray_event", {}).get("position") == {"x": 3, "y": 4}
         )["tray_event"]
         self.assertEqual(event["id"], "page-tray")
+        self.page_item(app, "big-tray")
         watched = dbus.SessionBus().get_object("org.kde.StatusNotifierWatcher",
                                                "/StatusNotifierWatcher").Get(
             "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems",
             dbus_interface=dbus.PROPERTIES_IFACE)
-        self.assertEqual(len(watched), 2, watched)
+        self.assertEqual(len(watched), 3, watched)  # the shell's, the page's and "big-tray"
         self.assertTrue(app.running(), app.stderr())
 
     def test_page_icons_show_the_pages_menu(self):
@@ -195,11 +230,24 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
         self.assertEqual(r["close_menu"], resolved(None))
         self.assertEqual(r["close_item"], resolved(None))
         _, item = self.page_item(app)
-        self.assertEqual([label for _, label, _ in item.menu_entries()], ["Hello from the page"])
+        # What the page changed after the icon took the menu is in the layout the host reads.
+        for key in ("append_after", "disable_after", "relabel_after"):
+            self.assertEqual(r[key], resolved(None), key)
+        shown = layout(item)
+        self.assertEqual([(label, enabled) for label, enabled, _ in shown],
+                         [("Hello from the page", True), ("Pixels shown", True), ("Added", False)])
+        # The icon item carries the pixels the window's menus show, as a PNG file.
+        self.assertNotIn("icon-data", shown[0][2])
+        self.assertEqual(png_rgba(shown[1][2]["icon-data"]), (2, 2, PAGE_RGBA))
         item.click("Hello from the page")
         event = e2e.site.wait_for_report(lambda report: "menu_event" in report)["menu_event"]
         self.assertEqual(event, "page-hello")
-        self.assertEqual(len(self.watcher.registrations(app.pid)), 2)  # the shell's and the page's
+        # The shell's, the page's and the one with 10,000 items, whose layout the host gets whole.
+        self.assertEqual(len(self.watcher.registrations(app.pid)), 3)
+        self.assertEqual(r["big_tray"]["settled"], "resolved", r["big_tray"])
+        big = self.page_item(app, "big-tray")[1]
+        labels = [label for label, _, _ in layout(big)]
+        self.assertEqual((len(labels), labels[0], labels[-1]), (10000, "Item 0", "Item 9999"))
         self.assertTrue(app.running(), app.stderr())
 
 

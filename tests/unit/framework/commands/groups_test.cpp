@@ -1,6 +1,7 @@
 // The core groups answering calls in an application on the fake platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -426,6 +427,174 @@ TEST_F(Groups, TraySettersReachTheIconAndLookupOnlyCommandsCheckTheId) {
   EXPECT_EQ(record.calls, before);
   EXPECT_EQ(call("tray", "set_temp_dir_path", nlohmann::json{{"rid", 99999}, {"path", nullptr}}),
             error("The resource id 99999 is invalid."));
+}
+
+// Both groups read an image argument by one rule: each value gives an image in both or in
+// neither (a named icon is the menu's own icon value, so none is here).
+TEST_F(Groups, MenuAndTrayTakeTheSameImageArguments) {
+  build();
+  auto folder = std::filesystem::temp_directory_path() / "tarnwell-image-forms-test";
+  std::filesystem::create_directories(folder);
+  auto png = folder / "two.png";
+  {
+    std::ofstream out(png, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(kTwoPixelPng.data()),
+              static_cast<std::streamsize>(kTwoPixelPng.size()));
+  }
+  auto text = folder / "text.png";
+  std::ofstream(text) << "not an image";
+  ResourceId image_rid = window_->webview_resources().add(
+      std::make_shared<Image>(std::vector<std::uint8_t>{1, 2, 3, 4}, 1, 1));
+  ResourceId not_an_image =
+      window_->webview_resources().add(std::make_shared<Menu>("not-an-image"));
+  nlohmann::json tray = call("tray", "new", tray_options(nlohmann::json::object()));
+  ASSERT_TRUE(tray.is_array()) << tray;
+
+  const auto pixels = [](nlohmann::json rgba, int width, int height) {
+    return nlohmann::json{{"rgba", std::move(rgba)}, {"width", width}, {"height", height}};
+  };
+  nlohmann::json with_extra = pixels({1, 2, 3, 4}, 1, 1);
+  with_extra["scale"] = 2;
+  struct Case {
+    nlohmann::json icon;
+    std::optional<std::uint32_t> width;  // of the image both take; none: both refuse
+  };
+  const Case cases[] = {
+      {png.string(), 2},
+      {kTwoPixelPng, 2},
+      {image_rid, 1},
+      {pixels({1, 2, 3, 4, 5, 6, 7, 8}, 2, 1), 2},
+      {with_extra, 1},
+      {pixels({1, 2, 3}, 1, 1), std::nullopt},
+      {pixels(nlohmann::json::array(), 0, 0), std::nullopt},
+      {{{"rgba", {1, 2, 3, 4}}, {"width", 1}}, std::nullopt},
+      {text.string(), std::nullopt},
+      {(folder / "missing.png").string(), std::nullopt},
+      {nlohmann::json::array({1, 2, 3}), std::nullopt},
+      {nlohmann::json::array({1, 300}), std::nullopt},
+      {not_an_image, std::nullopt},
+      {424242, std::nullopt},
+      {-1, std::nullopt},
+      {1.5, std::nullopt},
+      {true, std::nullopt},
+      {{{"path", png.string()}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon.dump().substr(0, 120));
+    nlohmann::json item =
+        call("menu", "new", nlohmann::json{{"kind", "Icon"}, {"options", {{"icon", c.icon}}}});
+    nlohmann::json set =
+        call("tray", "set_icon", nlohmann::json{{"rid", tray[0]}, {"icon", c.icon}});
+    const std::optional<platform::TrayImage>& shown = platform_->trays.at(0)->spec.icon;
+    if (c.width) {
+      EXPECT_TRUE(item.is_array()) << item;
+      EXPECT_EQ(set, nullptr);
+      ASSERT_TRUE(shown.has_value());
+      EXPECT_EQ(shown->width, *c.width);
+    } else {
+      EXPECT_TRUE(item.contains("error")) << item;
+      EXPECT_TRUE(set.contains("error")) << set;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+void run_queue(FakePlatform::State& platform) {
+  while (!platform.queue.empty()) {
+    auto task = std::move(platform.queue.front());
+    platform.queue.pop_front();
+    task();
+  }
+}
+
+// A tray icon's menu is a menu of the menu group: what the page changes after giving it to the
+// icon shows in the notification area's copy, and set_menu swaps or removes it.
+TEST_F(Groups, TrayMenusFollowTheirMenusChanges) {
+  build();
+  nlohmann::json menu = call(
+      "menu", "new",
+      nlohmann::json{{"kind", "Menu"}, {"options", {{"items", {{{"id", "a"}, {"text", "A"}}}}}}});
+  ASSERT_TRUE(menu.is_array()) << menu;
+  nlohmann::json tray = call("tray", "new", tray_options({{"menu", {menu[0], "Menu"}}}));
+  ASSERT_TRUE(tray.is_array()) << tray;
+  FakeTrayRecord& record = *platform_->trays.at(0);
+  auto labels = [&record] {
+    std::vector<std::pair<std::string, bool>> shown;
+    for (const platform::MenuEntry& entry : record.spec.menu->entries)
+      shown.emplace_back(entry.label, entry.enabled);
+    return shown;
+  };
+  using Shown = std::vector<std::pair<std::string, bool>>;
+
+  nlohmann::json a =
+      call("menu", "get", nlohmann::json{{"rid", menu[0]}, {"kind", "Menu"}, {"id", "a"}});
+  struct Step {
+    const char* command;
+    nlohmann::json args;
+    Shown shown;
+  };
+  const Step steps[] = {
+      {"append",
+       {{"rid", menu[0]},
+        {"kind", "Menu"},
+        {"items", {{{"id", "b"}, {"text", "B"}}, {{"id", "c"}, {"text", "C"}}}}},
+       {{"A", true}, {"B", true}, {"C", true}}},
+      {"set_text",
+       {{"rid", a[0]}, {"kind", "MenuItem"}, {"text", "A2"}},
+       {{"A2", true}, {"B", true}, {"C", true}}},
+      {"set_enabled",
+       {{"rid", a[0]}, {"kind", "MenuItem"}, {"enabled", false}},
+       {{"A2", false}, {"B", true}, {"C", true}}},
+      {"remove_at",
+       {{"rid", menu[0]}, {"kind", "Menu"}, {"position", 1}},
+       {{"A2", false}, {"C", true}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    ASSERT_FALSE(call("menu", step.command, step.args).contains("error"));
+    run_queue(*platform_);
+    EXPECT_EQ(labels(), step.shown);
+  }
+  // Closing the page's ids leaves the icon's menu, and its updates, in place.
+  std::size_t menu_sets = std::count(record.calls.begin(), record.calls.end(), "set_menu");
+  EXPECT_EQ(call("resources", "close", nlohmann::json{{"rid", menu[0]}}), nullptr);
+  EXPECT_EQ(
+      call("menu", "set_text", nlohmann::json{{"rid", a[0]}, {"kind", "MenuItem"}, {"text", "A3"}}),
+      nullptr);
+  run_queue(*platform_);
+  EXPECT_EQ(labels(), (Shown{{"A3", false}, {"C", true}}));
+  EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "set_menu"), menu_sets + 1);
+
+  // set_menu: another menu, then none; the old menu's changes no longer reach the icon.
+  nlohmann::json other = call(
+      "menu", "new",
+      nlohmann::json{{"kind", "Menu"}, {"options", {{"items", {{{"id", "o"}, {"text", "O"}}}}}}});
+  EXPECT_EQ(
+      call("tray", "set_menu", nlohmann::json{{"rid", tray[0]}, {"menu", {other[0], "Menu"}}}),
+      nullptr);
+  EXPECT_EQ(labels(), (Shown{{"O", true}}));
+  EXPECT_EQ(
+      call("menu", "set_text", nlohmann::json{{"rid", a[0]}, {"kind", "MenuItem"}, {"text", "A4"}}),
+      nullptr);
+  run_queue(*platform_);
+  EXPECT_EQ(labels(), (Shown{{"O", true}}));
+  EXPECT_EQ(
+      call("tray", "set_menu", nlohmann::json{{"rid", tray[0]}, {"menu", {a[0], "MenuItem"}}}),
+      error("unexpected menu item kind"));
+  EXPECT_EQ(call("tray", "set_menu", nlohmann::json{{"rid", tray[0]}, {"menu", nullptr}}), nullptr);
+  EXPECT_EQ(record.spec.menu, std::nullopt);
+  EXPECT_EQ(call("tray", "set_menu", nlohmann::json{{"rid", 99999}, {"menu", nullptr}}),
+            error("The resource id 99999 is invalid."));
+
+  EXPECT_EQ(call("tray", "set_title", nlohmann::json{{"rid", tray[0]}, {"title", "Shown"}}),
+            nullptr);
+  EXPECT_EQ(record.spec.title, "Shown");
+  EXPECT_EQ(call("tray", "set_title", nlohmann::json{{"rid", tray[0]}}), nullptr);
+  EXPECT_EQ(record.spec.title, std::nullopt);
+  EXPECT_EQ(call("tray", "set_title", nlohmann::json{{"rid", tray[0]}, {"title", 3}})["error"]
+                .get<std::string>()
+                .rfind("invalid args `title` for command `set_title`: ", 0),
+            0u);
 }
 
 TEST_F(Groups, WebviewListsItsWebviewsAndReadsTheirBounds) {

@@ -26,7 +26,7 @@ TEST(ImageArgument, EachValueTakesTheFirstFormThatFits) {
       {R"(null)", -1},
       {R"({"rgba": "abc", "width": 1, "height": 1})", -1},
       {R"({"rgba": [1], "width": 1})", -1},
-      {R"({"rgba": [1], "width": 1, "height": 1, "extra": 0})", -1},
+      {R"({"rgba": [1], "width": 1, "height": 1, "extra": 0})", 3},
       {R"({"path": "/a.png"})", -1},
   };
   for (const auto& [text, form] : cases) {

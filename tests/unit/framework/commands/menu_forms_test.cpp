@@ -79,7 +79,7 @@ TEST(ImageArgument, FormsTriedInOrder) {
       {-3, "none"},
       {1.5, "none"},
       {{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}}, "rgba"},
-      // Other keys are ignored here, as in every menu form; the tray group refuses them.
+      // Other keys are ignored, as in every form the groups read.
       {{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}, {"extra", 0}}, "rgba"},
       {{{"rgba", {1, 2, 3, 4}}, {"width", 1}}, "none"},
       {{{"rgba", "x"}, {"width", 1}, {"height", 1}}, "none"},
@@ -99,23 +99,31 @@ TEST(IconValue, NamedIconsBeforePaths) {
   EXPECT_EQ(read_icon_value(true).error().message, "data did not match any form of icon");
 }
 
-TEST(Position, PhysicalOrLogicalClampedAndRounded) {
-  auto physical = read_position({{"Physical", {{"x", 10}, {"y", -4}}}});
-  ASSERT_TRUE(physical.ok());
-  EXPECT_EQ(physical->x, 10);
-  EXPECT_EQ(physical->y, -4);
-  EXPECT_FALSE(physical->logical);
-  auto logical = read_position({{"Logical", {{"x", 2.6}, {"y", 1e12}}}});
-  ASSERT_TRUE(logical.ok());
-  EXPECT_EQ(logical->x, 3);
-  EXPECT_EQ(logical->y, 2147483647);
-  EXPECT_TRUE(logical->logical);
-  auto odd = read_position({{"Physical", {{"x", "a"}}}});
-  ASSERT_TRUE(odd.ok());
-  EXPECT_EQ(odd->x, 0);
-  EXPECT_EQ(odd->y, 0);
-  EXPECT_FALSE(read_position({{"Physical", {{"x", 1}}}, {"Logical", {{"x", 1}}}}).ok());
-  EXPECT_FALSE(read_position({{"Screen", {{"x", 1}}}}).ok());
+TEST(Position, LogicalTimesTheScaleFactorRoundedAndClamped) {
+  struct Case {
+    json at;
+    double scale;
+    platform::MenuPoint point;
+  };
+  const Case cases[] = {
+      {{{"Physical", {{"x", 10}, {"y", -4}}}}, 2, {10, -4}},
+      {{{"Physical", {{"x", 10.4}, {"y", 10.6}}}}, 1.5, {10, 11}},
+      {{{"Logical", {{"x", 10}, {"y", -4}}}}, 2, {20, -8}},
+      {{{"Logical", {{"x", 7}, {"y", 3}}}}, 1.25, {9, 4}},
+      {{{"Logical", {{"x", 2.6}, {"y", 1e12}}}}, 1, {3, 2147483647}},
+      {{{"Physical", {{"x", -1e12}, {"y", 1e300}}}}, 1, {-2147483647 - 1, 2147483647}},
+      {{{"Physical", {{"x", "a"}}}}, 1, {0, 0}},
+      {{{"Logical", json::object()}}, 3, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto read = read_position(c.at);
+    ASSERT_TRUE(read.ok()) << c.at;
+    EXPECT_EQ(physical_point(*read, c.scale), c.point) << c.at << " at scale " << c.scale;
+  }
+  for (const json& refused : {json{{"Physical", {{"x", 1}}}, {"Logical", {{"x", 1}}}},
+                              json{{"Screen", {{"x", 1}}}}, json{{"Physical", 3}}, json(5)}) {
+    EXPECT_FALSE(read_position(refused).ok()) << refused;
+  }
 }
 
 }  // namespace

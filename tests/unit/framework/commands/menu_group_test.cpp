@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -55,6 +57,13 @@ class MenuGroup : public ::testing::Test {
       ids.push_back(item[1].get<std::string>());
     }
     return ids;
+  }
+
+  // Closes `rid` as the page does, through the resources group.
+  void close(const json& rid) {
+    Invoke invoke = testing::call_from_main("resources", "close", json{{"rid", rid}});
+    invoke.respond = [](InvokeReply) {};
+    ASSERT_TRUE(app_->handle().state().plugins().find("resources")->handle_call(invoke));
   }
 
   void run_queue() {
@@ -235,6 +244,210 @@ TEST_F(MenuGroup, WindowMenuFollowsChangesAndItsItemsAct) {
   EXPECT_EQ(previous[1], menu[1]);
   EXPECT_EQ(call("set_as_window_menu", {{"rid", again[0]}, {"window", "other"}}),
             error("window not found"));
+}
+
+// Replaces each text "$name" in `args` by the resource id `rids` holds under that name.
+json with_rids(json args, const std::map<std::string, json>& rids) {
+  if (args.is_string() && args.get<std::string>().starts_with("$")) {
+    return rids.at(args.get<std::string>().substr(1));
+  }
+  if (args.is_structured()) {
+    for (auto& value : args) value = with_rids(value, rids);
+  }
+  return args;
+}
+
+// The commands that read or change one item, pop a menu up or swap the menus shown, each with
+// what the page and the views see afterwards. The rows run in order on one menu, shown as the
+// window's menu bar: [plain "p", check "c", submenu "s" holding "deep"].
+TEST_F(MenuGroup, CommandsOnItemsPopupsAndMenusShown) {
+  platform::WebViewHooks hooks;
+  auto link = app_->handle().state().page_bridge().attach(
+      "main", "main", hooks, {},
+      [weak = std::weak_ptr<Window>(window_)]() -> platform::NativeWindow* {
+        auto window = weak.lock();
+        return window ? window->native() : nullptr;
+      });
+  json menu = make("Menu", {{"id", "bar"},
+                            {"items",
+                             {{{"id", "p"}, {"text", "Plain"}, {"handler", "__CHANNEL__:5"}},
+                              {{"id", "c"}, {"text", "Check"}, {"checked", false}},
+                              {{"id", "s"}, {"text", "Sub"}, {"items", {{{"id", "deep"}}}}}}}});
+  ASSERT_EQ(call("set_as_window_menu", {{"rid", menu[0]}}), nullptr);
+  std::map<std::string, json> rids{{"menu", menu[0]}};
+  for (const json& item : call("items", {{"rid", menu[0]}, {"kind", "Menu"}})) {
+    rids[item[1].get<std::string>()] = item[0];
+  }
+  rids["other"] = make("Menu", {{"id", "other"}})[0];
+  record().scale_factor = 1.5;
+
+  auto bar = [this] { return record().menu_bar->entries; };
+  auto popup_at = [this] { return record().popup_at; };
+  using platform::KeyChord;
+  using platform::MenuPoint;
+  struct Row {
+    const char* command;
+    json args;
+    json reply;
+    std::function<void()> check;
+  };
+  const Row rows[] = {
+      {"is_enabled", {{"rid", "$p"}, {"kind", "MenuItem"}}, true, nullptr},
+      {"set_enabled",
+       {{"rid", "$p"}, {"kind", "MenuItem"}, {"enabled", false}},
+       nullptr,
+       [&] { EXPECT_FALSE(bar()[0].enabled); }},
+      {"is_enabled", {{"rid", "$p"}, {"kind", "MenuItem"}}, false, nullptr},
+      {"set_enabled",
+       {{"rid", "$s"}, {"kind", "Submenu"}, {"enabled", false}},
+       nullptr,
+       [&] { EXPECT_FALSE(bar()[2].enabled); }},
+      {"is_enabled",
+       {{"rid", "$menu"}, {"kind", "Menu"}},
+       error("unexpected menu item kind"),
+       nullptr},
+      {"set_enabled",
+       {{"rid", "$p"}, {"kind", "MenuItem"}, {"enabled", "no"}},
+       "error starting invalid args `enabled` for command `set_enabled`: ",
+       nullptr},
+      {"set_accelerator",
+       {{"rid", "$p"}, {"kind", "MenuItem"}, {"accelerator", "CmdOrCtrl+Shift+K"}},
+       nullptr,
+       [&] {
+         EXPECT_EQ(bar()[0].accelerator, "CmdOrCtrl+Shift+K");
+         EXPECT_EQ(bar()[0].shortcut, (KeyChord{true, true, false, false, "k"}));
+       }},
+      {"set_accelerator",
+       {{"rid", "$c"}, {"kind", "Check"}, {"accelerator", "Alt+F4"}},
+       nullptr,
+       [&] {
+         EXPECT_EQ(bar()[1].shortcut, (KeyChord{false, false, true, false, "F4"}));
+       }},
+      {"set_accelerator",
+       {{"rid", "$p"}, {"kind", "MenuItem"}, {"accelerator", nullptr}},
+       nullptr,
+       [&] { EXPECT_EQ(bar()[0].shortcut, std::nullopt); }},
+      {"set_accelerator",
+       {{"rid", "$p"}, {"kind", "MenuItem"}, {"accelerator", "Ctrl+Nope"}},
+       error("menu error: unknown key `Nope` in accelerator `Ctrl+Nope`"),
+       nullptr},
+      {"set_accelerator",
+       {{"rid", "$s"}, {"kind", "Submenu"}, {"accelerator", "Ctrl+A"}},
+       error("unexpected menu item kind"),
+       nullptr},
+      {"is_checked", {{"rid", "$c"}}, false, nullptr},
+      {"set_checked",
+       {{"rid", "$c"}, {"checked", true}},
+       nullptr,
+       [&] { EXPECT_TRUE(bar()[1].checked); }},
+      {"is_checked", {{"rid", "$c"}}, true, nullptr},
+      {"is_checked", {{"rid", "$p"}}, "invalid $p", nullptr},
+      {"set_checked",
+       {{"rid", "$c"}},
+       error("invalid args `checked` for command `set_checked`: command set_checked missing "
+             "required key checked"),
+       nullptr},
+      // A pop-up opens in physical pixels: logical ones times the scale factor (1.5 here).
+      {"popup",
+       {{"rid", "$menu"}, {"kind", "Menu"}, {"at", {{"Logical", {{"x", 10}, {"y", 3}}}}}},
+       nullptr,
+       [&] {
+         EXPECT_EQ(popup_at(), (MenuPoint{15, 5}));
+         EXPECT_EQ(record().popup->entries.size(), 3u);
+       }},
+      {"popup",
+       {{"rid", "$menu"}, {"kind", "Menu"}, {"at", {{"Physical", {{"x", 10}, {"y", 3}}}}}},
+       nullptr,
+       [&] {
+         EXPECT_EQ(popup_at(), (MenuPoint{10, 3}));
+       }},
+      {"popup",
+       {{"rid", "$s"}, {"kind", "Submenu"}, {"window", "main"}},
+       nullptr,
+       [&] {
+         EXPECT_EQ(popup_at(), std::nullopt);  // at the pointer
+         ASSERT_EQ(record().popup->entries.size(), 1u);
+         EXPECT_EQ(record().popup->entries[0].id, "deep");
+       }},
+      {"popup", {{"rid", "$p"}, {"kind", "MenuItem"}}, error("unexpected menu item kind"), nullptr},
+      {"popup",
+       {{"rid", "$menu"}, {"kind", "Menu"}, {"window", "nowhere"}},
+       error("window not found"),
+       nullptr},
+      {"popup",
+       {{"rid", "$menu"}, {"kind", "Menu"}, {"at", {{"Screen", {{"x", 1}}}}}},
+       error("invalid args `at` for command `popup`: data did not match any form of position"),
+       nullptr},
+      {"remove",
+       {{"rid", "$menu"}, {"kind", "Menu"}, {"item", {"$c", "Check"}}},
+       nullptr,
+       [&] {
+         ASSERT_EQ(bar().size(), 2u);
+         EXPECT_EQ(bar()[1].id, "s");
+       }},
+      // Not in the menu (any more): nothing to take out.
+      {"remove",
+       {{"rid", "$menu"}, {"kind", "Menu"}, {"item", {"$c", "Check"}}},
+       nullptr,
+       [&] { EXPECT_EQ(bar().size(), 2u); }},
+      {"remove",
+       {{"rid", "$menu"}, {"kind", "Menu"}, {"item", {"$other", "Menu"}}},
+       error("unexpected menu item kind"),
+       nullptr},
+      {"remove",
+       {{"rid", "$p"}, {"kind", "MenuItem"}, {"item", {"$c", "Check"}}},
+       error("unexpected menu item kind"),
+       nullptr},
+      {"remove",
+       {{"rid", "$menu"}, {"kind", "Menu"}, {"item", "$c"}},
+       error("invalid args `item` for command `remove`: data did not match any form of item "
+             "reference"),
+       nullptr},
+      // The application's menu: the window "main" shows a menu of its own and keeps it.
+      {"set_as_app_menu", {{"rid", "$other"}}, nullptr, [&] { EXPECT_EQ(bar().size(), 2u); }},
+      {"set_as_app_menu",
+       {{"rid", "$menu"}},
+       "previous other",
+       [&] { EXPECT_EQ(bar().size(), 2u); }},
+      {"set_as_app_menu", {{"rid", "$p"}}, "invalid $p", nullptr},
+      {"set_as_windows_menu_for_nsapp", {{"rid", 4000000000U}}, nullptr, nullptr},
+      {"set_as_windows_menu_for_nsapp", json::object(),
+       error("invalid args `rid` for command `set_as_windows_menu_for_nsapp`: command "
+             "set_as_windows_menu_for_nsapp missing required key rid"),
+       nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.command) + " " + row.args.dump());
+    json reply = call(row.command, with_rids(row.args, rids));
+    const std::string starting = "error starting ";
+    if (row.reply.is_string() && row.reply.get<std::string>().starts_with(starting)) {
+      ASSERT_TRUE(reply.contains("error")) << reply;
+      EXPECT_TRUE(reply["error"].get<std::string>().starts_with(
+          row.reply.get<std::string>().substr(starting.size())))
+          << reply;
+    } else if (row.reply == "invalid $p") {
+      EXPECT_EQ(reply, error("The resource id " + rids.at("p").dump() + " is invalid."));
+    } else if (row.reply == "previous other") {
+      ASSERT_TRUE(reply.is_array()) << reply;
+      EXPECT_EQ(reply[1], "other");
+      EXPECT_NE(reply[0], rids.at("other"));  // handed out again, under a new id
+    } else {
+      EXPECT_EQ(reply, row.reply);
+    }
+    run_queue();
+    if (row.check) row.check();
+  }
+
+  // A pop-up's chosen item is an ordinary menu event, heard by its channel, also once the page
+  // closed the ids of the pop-up's menu.
+  json popup = make("Menu", {{"items", {{{"id", "q"}, {"handler", "__CHANNEL__:6"}}}}});
+  ASSERT_EQ(call("popup", {{"rid", popup[0]}, {"kind", "Menu"}}), nullptr);
+  close(popup[0]);
+  record().calls.clear();
+  record().popup_chosen("q");
+  run_queue();
+  ASSERT_FALSE(record().calls.empty());
+  EXPECT_NE(record().calls.back().find("\"q\""), std::string::npos) << record().calls.back();
 }
 
 TEST_F(MenuGroup, DefaultMenuHasFileEditWindowHelp) {
