@@ -40,8 +40,6 @@ void startup_update_task(const AppHandle& app) {
   auto package = updater::download_update(
       **offer, [](std::size_t, std::optional<std::uint64_t>) {}, [] {}, temp_folder);
   if (!package) return;
-  auto bytes = package->bytes();
-  if (!bytes) return;
 
   updater::InstallServices services;
   services.temp_folder = temp_folder;
@@ -52,7 +50,7 @@ void startup_update_task(const AppHandle& app) {
     return platform.spawn_detached(program, platform.process_arguments(), {});
   };
   if (Status installed =
-          updater::install_update(platform::host_traits(), **offer, *bytes, services);
+          updater::install_update(platform::host_traits(), **offer, *package, services);
       !installed) {
     std::fprintf(stderr, "Tarnwell: the update to %s was dropped: %s\n", (*offer)->version.c_str(),
                  installed.error().message.c_str());

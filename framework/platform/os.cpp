@@ -44,6 +44,37 @@ int write_all(int fd, std::span<const std::uint8_t> contents) {
   return 0;
 }
 
+// 0, or the error number of the read or write that failed. Copies `from` from its start.
+int copy_whole_file(int from, int to) {
+  // In the kernel first; file systems (or kernels) that cannot copy between these two files
+  // refuse before the first byte, and then the plain loop copies.
+  off_t offset = 0;
+  for (;;) {
+    constexpr std::size_t kPiece = 1 << 30;
+    const ssize_t copied = ::copy_file_range(from, &offset, to, nullptr, kPiece, 0);
+    if (copied == 0) return 0;
+    if (copied > 0) continue;
+    if (errno == EINTR) continue;
+    if (offset == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                        errno == EOPNOTSUPP || errno == EBADF)) {
+      break;
+    }
+    return errno;
+  }
+  std::array<std::uint8_t, 64 * 1024> buffer{};
+  for (;;) {
+    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    if (const int failure = write_all(to, std::span(buffer.data(), static_cast<std::size_t>(got)));
+        failure != 0) {
+      return failure;
+    }
+    offset += got;
+  }
+}
+
 // Files of unfinished replacements, kept where a signal handler can read them: a slot is claimed
 // (1), filled, then published (2); only published paths are removed.
 constexpr int kPendingFileSlots = 4;
@@ -230,6 +261,16 @@ FileReplacement::~FileReplacement() {
 
 Result<FileReplacement> FileReplacement::replace(const std::filesystem::path& target,
                                                  std::span<const std::uint8_t> contents) {
+  return replace_with(target, [contents](int staging) { return write_all(staging, contents); });
+}
+
+Result<FileReplacement> FileReplacement::replace_from_file(const std::filesystem::path& target,
+                                                           int source) {
+  return replace_with(target, [source](int staging) { return copy_whole_file(source, staging); });
+}
+
+Result<FileReplacement> FileReplacement::replace_with(const std::filesystem::path& target,
+                                                      const ContentsWriter& write_contents) {
   static std::once_flag signal_cleanup;
   std::call_once(signal_cleanup, remove_pending_files_on_ending_signals);
 
@@ -256,7 +297,7 @@ Result<FileReplacement> FileReplacement::replace(const std::filesystem::path& ta
     release_pending_file(staging_slot);
     return failure;
   };
-  if (const int failure = write_all(fd, contents); failure != 0) {
+  if (const int failure = write_contents(fd); failure != 0) {
     return abandon(Error("cannot write " + staging + ": " + std::strerror(failure)));
   }
   if (::fchmod(fd, info.st_mode & 07777) != 0) {

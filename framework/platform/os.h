@@ -55,6 +55,10 @@ class FileReplacement {
   // Fails with a message naming the step and the file; the target is then untouched.
   static Result<FileReplacement> replace(const std::filesystem::path& target,
                                          std::span<const std::uint8_t> contents);
+  // The same with the whole of the open file `source` (from its start, whatever its offset) as
+  // the new contents, copied by the kernel where the file systems allow it and otherwise a
+  // bounded piece at a time: the contents never pass through memory whole.
+  static Result<FileReplacement> replace_from_file(const std::filesystem::path& target, int source);
 
   FileReplacement(FileReplacement&& other) noexcept;
   FileReplacement& operator=(FileReplacement&&) = delete;
@@ -69,6 +73,10 @@ class FileReplacement {
  private:
   FileReplacement(std::filesystem::path file, std::filesystem::path previous, int slot)
       : file_(std::move(file)), previous_(std::move(previous)), slot_(slot) {}
+  // Writes the new contents into the open staging file: 0 or the error number.
+  using ContentsWriter = std::function<int(int staging)>;
+  static Result<FileReplacement> replace_with(const std::filesystem::path& target,
+                                              const ContentsWriter& write_contents);
 
   std::filesystem::path file_;
   std::filesystem::path previous_;  // empty once restored

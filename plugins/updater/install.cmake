@@ -7,6 +7,7 @@ tarnwell_library(tarnwell_update_install
     ${CMAKE_CURRENT_LIST_DIR}/signature.cpp
     ${CMAKE_CURRENT_LIST_DIR}/installer_command_line.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zip_extract.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/package_file.cpp
     ${CMAKE_CURRENT_LIST_DIR}/install.cpp
   PUBLIC_DEPS tarnwell_core tarnwell_platform
   PRIVATE_DEPS PkgConfig::TARNWELL_SODIUM PkgConfig::TARNWELL_LIBARCHIVE)

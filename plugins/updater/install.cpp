@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <system_error>
 
 #include "framework/platform/os.h"
@@ -110,17 +111,20 @@ Status install_for_windows(const InstallRequest& request, std::span<const std::u
   return {};
 }
 
-Status install_for_linux(const InstallRequest& request, std::span<const std::uint8_t> package,
-                         const InstallServices& services) {
+// Makes the new program file; the caller's package decides how its bytes get there.
+using ReplaceRunningFile = std::function<Result<platform::FileReplacement>()>;
+
+Status install_for_linux(const InstallRequest& request, std::span<const std::uint8_t> head,
+                         const ReplaceRunningFile& replace, const InstallServices& services) {
   if (!can_install_bundle(platform::linux_traits(), request.installer_kind)) {
     return fail("updates are installed only for AppImage bundles on this system");
   }
   if (services.running_file.empty()) return fail("the running AppImage file is not known");
   if (!services.start_program) return fail("the install step cannot start the new program");
-  if (!is_appimage(package)) {
+  if (!is_appimage(head)) {
     return fail("the update package is not an AppImage; the running program is kept");
   }
-  auto replaced = platform::FileReplacement::replace(services.running_file, package);
+  auto replaced = replace();
   if (!replaced) return replaced.error();
   if (Status started = services.start_program(services.running_file); !started) {
     if (Status restored = replaced->restore(); !restored) {
@@ -202,12 +206,33 @@ Status install_update(const platform::PlatformTraits& traits, const InstallReque
   if (traits.os == platform::TargetOs::Windows) {
     return install_for_windows(request, package, services);
   }
-  return install_for_linux(request, package, services);
+  return install_for_linux(
+      request, package,
+      [&] { return platform::FileReplacement::replace(services.running_file, package); }, services);
+}
+
+Status install_update(const platform::PlatformTraits& traits, const InstallRequest& request,
+                      PackageFile& package, const InstallServices& services) {
+  if (traits.os == platform::TargetOs::Windows) {
+    auto bytes = package.bytes();
+    if (!bytes) return bytes.error();
+    return install_for_windows(request, *bytes, services);
+  }
+  auto head = package.first_bytes(kAppImageHeadSize);
+  if (!head) return head.error();
+  return install_for_linux(
+      request, *head,
+      [&] {
+        return platform::FileReplacement::replace_from_file(services.running_file,
+                                                            package.descriptor());
+      },
+      services);
 }
 
 bool is_appimage(std::span<const std::uint8_t> package) {
   constexpr std::size_t kTypeOffset = 16;  // e_type, in the byte order that byte 5 names
-  if (package.size() < kTypeOffset + 2 || !starts_with_bytes(package, {0x7f, 'E', 'L', 'F'})) {
+  static_assert(kTypeOffset + 2 == kAppImageHeadSize);
+  if (package.size() < kAppImageHeadSize || !starts_with_bytes(package, {0x7f, 'E', 'L', 'F'})) {
     return false;
   }
   if (package[8] != 'A' || package[9] != 'I' || (package[10] != 1 && package[10] != 2)) {

@@ -15,6 +15,7 @@
 #include "framework/platform/traits.h"
 #include "plugins/updater/bundle_kind.h"
 #include "plugins/updater/installer_command_line.h"
+#include "plugins/updater/package_file.h"
 
 namespace tarnwell::updater {
 
@@ -98,9 +99,14 @@ bool can_install_bundle(const platform::PlatformTraits& traits, InstallerKind ki
 // running file is left as it was.
 Status install_update(const platform::PlatformTraits& traits, const InstallRequest& request,
                       std::span<const std::uint8_t> package, const InstallServices& services);
+// The same for a package in its file, as the download leaves it: the Linux step reads its first
+// bytes and copies the new program file from the file itself, the Windows step maps it.
+Status install_update(const platform::PlatformTraits& traits, const InstallRequest& request,
+                      PackageFile& package, const InstallServices& services);
 
 // Whether `package` is an AppImage: an ELF executable whose identification bytes 8 to 10 carry
-// "A", "I" and the AppImage type, 1 or 2.
+// "A", "I" and the AppImage type, 1 or 2. Only the first kAppImageHeadSize bytes are read.
+inline constexpr std::size_t kAppImageHeadSize = 18;
 bool is_appimage(std::span<const std::uint8_t> package);
 
 // The file an AppImage runs from: the runtime's "APPIMAGE" variable when set, otherwise the

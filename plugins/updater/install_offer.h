@@ -27,4 +27,9 @@ inline Status install_update(const platform::PlatformTraits& traits, const Updat
   return install_update(traits, install_request_from_offer(offer), package, services);
 }
 
+inline Status install_update(const platform::PlatformTraits& traits, const UpdateOffer& offer,
+                             PackageFile& package, const InstallServices& services) {
+  return install_update(traits, install_request_from_offer(offer), package, services);
+}
+
 }  // namespace tarnwell::updater

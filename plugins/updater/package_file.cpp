@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -91,6 +92,19 @@ Status PackageFile::read_pieces(
     offset += static_cast<std::uint64_t>(got);
   }
   return {};
+}
+
+Result<std::vector<std::uint8_t>> PackageFile::first_bytes(std::size_t count) const {
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(count, size_)));
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd_, head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return io_error("cannot read the package file");
+    if (n == 0) return fail("the package file ended early");
+    got += static_cast<std::size_t>(n);
+  }
+  return head;
 }
 
 Result<std::span<const std::uint8_t>> PackageFile::bytes() {

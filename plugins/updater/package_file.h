@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "framework/core/result.h"
 
@@ -26,6 +27,12 @@ class PackageFile {
 
   Status append(std::span<const std::byte> bytes);
   std::uint64_t size() const { return size_; }
+
+  // The open file, for a copy made from it; the file's offset is not its reading position.
+  int descriptor() const { return fd_; }
+
+  // The first `count` bytes of the file, or all of it when it is shorter.
+  Result<std::vector<std::uint8_t>> first_bytes(std::size_t count) const;
 
   // Hands the file to `piece` in order, a bounded piece at a time.
   Status read_pieces(const std::function<void(std::span<const std::uint8_t>)>& piece) const;

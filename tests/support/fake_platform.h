@@ -82,6 +82,8 @@ class FakePlatform final : public platform::Platform {
     std::optional<platform::CursorPosition> cursor;
     // What notifications() gives; none unless a test sets one.
     platform::NotificationBackend* notifications = nullptr;
+    // What desktop_opener() gives; none unless a test sets one.
+    platform::DesktopOpener* desktop_opener = nullptr;
   };
 
   explicit FakePlatform(std::shared_ptr<State> state);
@@ -135,6 +137,7 @@ class FakePlatform final : public platform::Platform {
     return state_->cursor;
   }
   platform::NotificationBackend* notifications() override { return state_->notifications; }
+  platform::DesktopOpener* desktop_opener() override { return state_->desktop_opener; }
 
  private:
   std::shared_ptr<State> state_;

@@ -2,8 +2,11 @@
 
 #include <gio/gio.h>
 
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace tarnwell::platform::gtk {
 namespace {
@@ -13,8 +16,47 @@ struct GFreeDeleter {
 };
 using GText = std::unique_ptr<char, GFreeDeleter>;
 
+// The error number behind a GIO error, for the codes GLib derives from exactly one errno. The codes
+// GIO also uses for refusals of its own ("not supported" for "no application is registered",
+// "invalid argument", "failed") carry none. The handler's program is started through GLib's
+// gio-launch-desktop, so its exec failure never comes back here.
+constexpr std::pair<GIOErrorEnum, int> kErrorNumbers[] = {
+    {G_IO_ERROR_NOT_FOUND, ENOENT},
+    {G_IO_ERROR_EXISTS, EEXIST},
+    {G_IO_ERROR_IS_DIRECTORY, EISDIR},
+    {G_IO_ERROR_NOT_DIRECTORY, ENOTDIR},
+    {G_IO_ERROR_NOT_EMPTY, ENOTEMPTY},
+    {G_IO_ERROR_PERMISSION_DENIED, EACCES},
+    {G_IO_ERROR_NO_SPACE, ENOSPC},
+    {G_IO_ERROR_FILENAME_TOO_LONG, ENAMETOOLONG},
+    {G_IO_ERROR_READ_ONLY, EROFS},
+    {G_IO_ERROR_TOO_MANY_LINKS, ELOOP},
+    {G_IO_ERROR_BUSY, EBUSY},
+    {G_IO_ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    {G_IO_ERROR_BROKEN_PIPE, EPIPE},
+    {G_IO_ERROR_TIMED_OUT, ETIMEDOUT},
+    {G_IO_ERROR_CONNECTION_REFUSED, ECONNREFUSED},
+    {G_IO_ERROR_HOST_UNREACHABLE, EHOSTUNREACH},
+    {G_IO_ERROR_NETWORK_UNREACHABLE, ENETUNREACH},
+    {G_IO_ERROR_ADDRESS_IN_USE, EADDRINUSE},
+    {G_IO_ERROR_NOT_CONNECTED, ENOTCONN},
+};
+
+std::optional<int> error_number_of(const GError& error) {
+  if (error.domain != G_IO_ERROR) return std::nullopt;
+  for (const auto& [code, number] : kErrorNumbers) {
+    if (error.code == code) return number;
+  }
+  return std::nullopt;
+}
+
+// GLib's text, and " (os error N)" where an error number stands behind it.
 Error error_from(GError* error) {
-  std::string text = error != nullptr ? error->message : "unknown error";
+  if (error == nullptr) return Error("unknown error");
+  std::string text = error->message;
+  if (const std::optional<int> number = error_number_of(*error)) {
+    text += " (os error " + std::to_string(*number) + ")";
+  }
   g_clear_error(&error);
   return Error(std::move(text));
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "framework/platform/crash_reloads.h"
+#include "framework/platform/gtk/freed_memory.h"
 #include "framework/platform/gtk/gtk_menu.h"
 #include "framework/platform/gtk/gtk_monitors.h"
 #include "framework/platform/gtk/main_loop.h"
@@ -188,6 +189,7 @@ void on_body_read(GObject* sink, GAsyncResult* result, gpointer data) {
     const auto* bytes_data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
     std::vector<std::uint8_t> body(bytes_data, bytes_data + size);
     g_bytes_unref(bytes);
+    if (size >= kLargeBodyBytes) release_freed_memory_when_quiet();
     dispatch_scheme_request(*read->entry, read->request, std::move(body));
   });
   if (error) g_error_free(error);

@@ -9,10 +9,11 @@ SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "notification_
 
 
 class NotificationServer(e2e.LoggingHelper):
-    def __init__(self, name, delay_summary=None, delay=0):
-        command = ["/usr/bin/python3", SERVER]
-        if delay_summary is not None:
-            command += ["--delay-summary", delay_summary, "--delay", str(delay)]
+    def __init__(self, name, delay_summaries=(), delay=0):
+        """The calls whose summary is one of `delay_summaries` are answered `delay` s late."""
+        command = ["/usr/bin/python3", SERVER, "--delay", str(delay)]
+        for summary in delay_summaries:
+            command += ["--delay-summary", summary]
         super().__init__(command, os.path.join(e2e.run_dir(), name + ".notifications.jsonl"))
 
     def notifications(self, summary=None):

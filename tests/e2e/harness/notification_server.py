@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """A desktop notification server (org.freedesktop.Notifications) that logs every Notify call.
 
-    notification_server.py LOG [--delay-summary TEXT --delay SECONDS]
+    notification_server.py LOG [--delay-summary TEXT]... [--delay SECONDS]
 
 Every Notify call is appended to LOG as one JSON object a line:
   {"event": "notify", "app_name": ..., "summary": ..., "body": ..., "hints": {...},
    "received": <time>, "answered": <time>, "id": <n>}
-with the time the call arrived and the time it was answered. A call whose summary is the
---delay-summary text is answered --delay seconds late (the others at once). "ready" is logged once
+with the time the call arrived and the time it was answered. A call whose summary is one of the
+--delay-summary texts is answered --delay seconds late (the others at once). "ready" is logged once
 the name is owned. Ends on SIGTERM.
 """
 
@@ -44,9 +44,9 @@ def plain(value):
 
 
 class Server(dbus.service.Object):
-    def __init__(self, bus, log_path, delay_summary, delay):
+    def __init__(self, bus, log_path, delay_summaries, delay):
         self.log_path = log_path
-        self.delay_summary = delay_summary
+        self.delay_summaries = delay_summaries
         self.delay = delay
         self.next_id = 1
         dbus.service.Object.__init__(self, bus, PATH)
@@ -71,7 +71,7 @@ class Server(dbus.service.Object):
             reply(dbus.UInt32(number))
             return False
 
-        if self.delay_summary is not None and summary == self.delay_summary:
+        if summary in self.delay_summaries:
             GLib.timeout_add(int(self.delay * 1000), answer)
         else:
             answer()
@@ -96,7 +96,7 @@ class Server(dbus.service.Object):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("log")
-    parser.add_argument("--delay-summary")
+    parser.add_argument("--delay-summary", action="append", default=[])
     parser.add_argument("--delay", type=float, default=0)
     args = parser.parse_args()
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)

@@ -8,7 +8,7 @@ import tarnwell_e2e as e2e
 from notification_desktop import NotificationServer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DELAY = 3.0  # how late the server answers the call titled "timed"
+DELAY = 3.0  # how late the server answers the calls titled "timed" and "Hi"
 
 
 def resolved(value):
@@ -22,7 +22,8 @@ def rejected(reason):
 class NotificationsTest(e2e.TestCase):
     def setUp(self):
         super().setUp()
-        self.server = NotificationServer(self._testMethodName, delay_summary="timed", delay=DELAY)
+        self.server = NotificationServer(self._testMethodName, delay_summaries=("timed", "Hi"),
+                                         delay=DELAY)
         self.addCleanup(self.server.stop)
 
     def run_page(self):
@@ -46,7 +47,7 @@ class NotificationsTest(e2e.TestCase):
         self.assertTrue(r["options_frozen"])
         self.assertEqual(r["options_title"], "default sound")
 
-        hi = self.server.wait_for("Hi")[0]
+        hi = self.server.wait_for("Hi", timeout=DELAY + 20)[0]
         self.assertEqual(hi["app_name"], "Tarnwell")
         self.assertEqual(hi["body"], "")
         self.assertEqual(hi["hints"].get("desktop-entry"), "io.tarnwell.app")
@@ -64,7 +65,11 @@ class NotificationsTest(e2e.TestCase):
         self.assertEqual(im["hints"].get("sound-name"), "message-new-instant")
         self.assertNotIn("suppress-sound", im["hints"])
 
-        # The page had its answer before the server answered the notification.
+        # The page had its answer before the server answered the notification: the promise the
+        # constructor made, and a direct call's.
+        self.assertEqual(r["hi_settled"], "resolved")
+        self.assertLess(r["hi_settled_at"], hi["answered"])
+        self.assertGreaterEqual(hi["answered"] - hi["received"], DELAY - 0.5)
         self.assertEqual(r["timed"], resolved(None))
         timed = self.server.wait_for("timed", timeout=DELAY + 20)[0]
         self.assertLess(r["timed_settled_at"], timed["answered"])

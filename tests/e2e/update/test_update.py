@@ -9,6 +9,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import stat
 import subprocess
 import sys
@@ -277,6 +278,42 @@ class UpdateTest(e2e.TestCase):
         e2e.wait_until(lambda: not os.path.exists(stale), timeout=30,
                        message="the stale staging file to go")
         self.assert_nothing_installed(app)
+
+    def test_a_signal_during_the_replace_leaves_no_staging_file(self):
+        # A package large enough that writing and flushing its staging file beside the bundle
+        # takes a while: the test sees the file appear and ends the program while it is there.
+        package_file = os.path.join(self.work, "big.AppImage")
+        with open(package_file, "wb") as out:
+            out.write(recording_package())
+            out.truncate(256 << 20)
+        subprocess.run(["minisign", "-S", "-s", signing_key(), "-m", package_file],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                       stdin=subprocess.DEVNULL)
+        with open(package_file + ".minisig", "rb") as source:
+            signature = base64.b64encode(source.read()).decode("ascii")
+        package_path = "/downloads/app/Tarnwell-%s-big.AppImage" % OFFERED_VERSION
+        e2e.site.fetch("/__update/file", method="POST",
+                       data=json.dumps({"path": package_path, "file": package_file}).encode(),
+                       headers={"Content-Type": "application/json"})
+        set_latest(body=manifest(e2e.site.url.rstrip("/") + package_path, signature,
+                                 keys=("linux-x86_64-appimage",)))
+
+        app = self.start_bundle()
+        staging_prefix = ".Tarnwell.AppImage.update-"
+        deadline = time.time() + 120
+        while not any(n.startswith(staging_prefix) for n in os.listdir(self.bundle_dir)):
+            self.assertTrue(app.running(), app.stderr())
+            self.assertLess(time.time(), deadline, "no staging file appeared")
+            time.sleep(0.001)
+        os.kill(app.pid, signal.SIGTERM)
+
+        self.assertEqual(app.wait(timeout=30), -signal.SIGTERM, app.stderr())
+        # The signal came before the new file was renamed into place: the bundle is as it was,
+        # alone, and the downloaded package (a file without a name) went with the process.
+        self.assertEqual(file_digest(self.running_file), self.original_digest)
+        self.assertEqual(os.listdir(self.bundle_dir), ["Tarnwell.AppImage"])
+        self.assertEqual(os.listdir(self.tmpdir), [])
+        self.assertFalse(os.path.exists(self.record))
 
     def test_quit_during_a_slow_download_exits_with_zero_and_leaves_no_file(self):
         server = SlowPackageServer()

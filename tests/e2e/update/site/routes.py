@@ -3,6 +3,9 @@
     POST /__update/latest   JSON {status, headers, body | body_base64, delay}: how the site
                             answers GET /downloads/app/latest.json from now on; `delay` (seconds)
                             holds the answer back, as a slow update server would.
+    POST /__update/file     JSON {path, file}: GET <path> answers 200 with the bytes of the file
+                            `file` on disk, read at each request (a package too large to send
+                            through /__routes)
 
 Without a POST the site's default answer (204, no update) stands.
 """
@@ -14,6 +17,7 @@ import time
 
 _lock = threading.Lock()
 _latest = None  # (delay, status, headers, body)
+_files = {}  # path -> file on disk
 
 
 def handle(request):
@@ -28,6 +32,16 @@ def handle(request):
             _latest = (float(spec.get("delay", 0)), int(spec.get("status", 200)),
                        spec.get("headers", {}), body)
         return 204, {}, b""
+    if request.path == "/__update/file" and request.method == "POST":
+        spec = request.json()
+        with _lock:
+            _files[spec["path"]] = spec["file"]
+        return 204, {}, b""
+    with _lock:
+        served = _files.get(request.path)
+    if served is not None and request.method == "GET":
+        with open(served, "rb") as source:
+            return 200, {"Content-Type": "application/octet-stream"}, source.read()
     if request.path == "/downloads/app/latest.json" and request.method == "GET":
         with _lock:
             answer = _latest

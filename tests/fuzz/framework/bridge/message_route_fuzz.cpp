@@ -1,11 +1,30 @@
 // Feeds arbitrary texts to the message route's reader, and writes the replies a parsed call could
-// get so that the script writers see its values too.
+// get the way the route sends them: as the message's own answer (the inline road), and as the
+// evaluated script when the answer takes a callback channel. A reply too deep to write is swapped
+// for its failure first, as the responder does.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "framework/bridge/json_nesting.h"
 #include "framework/bridge/message_route.h"
 #include "framework/bridge/reply_scripts.h"
+
+namespace {
+
+void write_reply(const tarnwell::InvokeReply& reply,
+                 const tarnwell::bridge::MessageReplyTarget& target,
+                 tarnwell::bridge::ParkedReplyStore& store) {
+  const std::optional<tarnwell::InvokeReply> too_deep =
+      tarnwell::bridge::too_deep_reply_failure(reply);
+  const tarnwell::InvokeReply& sent = too_deep ? *too_deep : reply;
+  if (!tarnwell::bridge::message_reply_value(sent, target)) {
+    (void)tarnwell::bridge::message_reply_script(sent, target, store);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -15,11 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   tarnwell::bridge::ParkedReplyStore store;
+  // Both answers of the call as it came, and the success once more without the channel road, so
+  // that the inline writer sees every payload.
   const tarnwell::bridge::MessageReplyTarget target{call->callback, call->error,
                                                     !call->custom_protocol_ipc_blocked};
-  (void)tarnwell::bridge::message_reply_script(tarnwell::InvokeReply::success(call->payload),
-                                               target, store);
-  (void)tarnwell::bridge::message_reply_script(tarnwell::InvokeReply::failure(call->payload),
-                                               target, store);
+  write_reply(tarnwell::InvokeReply::success(call->payload), target, store);
+  write_reply(tarnwell::InvokeReply::failure(call->payload), target, store);
+  write_reply(tarnwell::InvokeReply::success(call->payload), {call->callback, call->error, false},
+              store);
   return 0;
 }

@@ -168,5 +168,26 @@ TEST_F(ShellOpen, AProgramGetsThePathAsOneArgumentUnchanged) {
   EXPECT_EQ(started[0], nlohmann::json::array({path}));
 }
 
+TEST_F(ShellOpen, AHandlerFailureCarriesTheErrorNumberWhereTheSystemGaveOne) {
+  const fs::path missing = Desktop::root / "no such file.txt";
+  struct Case {
+    std::string target;
+    std::string ending;
+  };
+  for (const Case& c : std::vector<Case>{
+           // GIO reads the file's type to find its handler: ENOENT behind G_IO_ERROR_NOT_FOUND.
+           {missing.string(), ": No such file or directory (os error 2)"},
+           // No handler for the scheme: GIO's own refusal, which no error number stands behind.
+           {"tarnwell-unhandled:thing", ": Operation not supported"},
+       }) {
+    Status failed = open_default(c.target, *opener_);
+    ASSERT_FALSE(failed) << c.target;
+    const std::string& text = failed.error().message;
+    EXPECT_TRUE(text.starts_with("Scoped shell IO error: ")) << text;
+    EXPECT_TRUE(text.ends_with(c.ending)) << text;
+    EXPECT_EQ(text.find("(os error"), text.rfind("(os error")) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwell::shell

@@ -46,9 +46,7 @@ class AppImageUpdate : public ::testing::Test {
     offer.request.ca_bundle = test::test_pki().ca;
     auto file = download_update(offer, nullptr, nullptr, downloads_.path());
     if (!file) return file.error();
-    auto bytes = file->bytes();
-    if (!bytes) return bytes.error();
-    return install_update(platform::linux_traits(), offer, *bytes, services_);
+    return install_update(platform::linux_traits(), offer, *file, services_);
   }
 
   std::vector<std::string> bundle_names() const {

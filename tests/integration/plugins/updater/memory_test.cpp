@@ -4,9 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "framework/platform/traits.h"
 #include "plugins/updater/download.h"
+#include "plugins/updater/install.h"
 #include "plugins/updater/update.h"
 #include "tests/integration/plugins/updater/test_server.h"
 
@@ -86,6 +90,46 @@ TEST(UpdaterMemory, APackageLargerThanMemoryGoesToItsFile) {
   EXPECT_EQ(file->size(), kSize);
   EXPECT_EQ(received, kSize);
   EXPECT_EQ(total, kSize);
+  if (kMeasuresMemory) {
+    EXPECT_LT(peak, 150 * kMiB);
+  }
+}
+
+TEST(UpdaterMemory, AnAppImageIsCopiedIntoPlaceWithoutPassingThroughMemory) {
+  constexpr std::uint64_t kSize = 512 * kMiB;
+  test::TempDir downloads;
+  test::TempDir bundle;
+  const std::filesystem::path running = bundle.path() / "Tarnwell.AppImage";
+  test::write_file(running, "old program");
+  auto package = PackageFile::create(downloads.path());
+  ASSERT_TRUE(package.ok()) << package.error().message;
+  // An AppImage of type 2 (a position-independent ELF executable), then zeros.
+  const std::string head(
+      "\x7f"
+      "ELF\x02\x01\x01\x00"
+      "AI\x02\x00\x00\x00\x00\x00"
+      "\x03\x00",
+      18);
+  ASSERT_TRUE(package->append(std::as_bytes(std::span(head))).ok());
+  const std::vector<std::byte> zeros(kMiB);
+  while (package->size() < kSize) ASSERT_TRUE(package->append(zeros).ok());
+
+  InstallRequest request;
+  request.installer_kind = InstallerKind::AppImage;
+  InstallServices services;
+  services.running_file = running;
+  std::uint64_t started_size = 0;
+  services.start_program = [&](const std::filesystem::path& program) -> Status {
+    started_size = std::filesystem::file_size(program);
+    return {};
+  };
+  test::peak_resident_bytes_since_last_call();
+  const Status installed = install_update(platform::linux_traits(), request, *package, services);
+  const std::uint64_t peak = test::peak_resident_bytes_since_last_call();
+
+  ASSERT_TRUE(installed.ok()) << installed.error().message;
+  EXPECT_EQ(started_size, package->size());
+  EXPECT_EQ(std::filesystem::file_size(running), package->size());
   if (kMeasuresMemory) {
     EXPECT_LT(peak, 150 * kMiB);
   }
