@@ -8,9 +8,9 @@
 #include <string>
 
 #include "framework/app/app.h"
+#include "tests/support/app_calls.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_context.h"
-#include "tests/unit/framework/commands/group_calls.h"
 
 namespace tarnwell::commands {
 namespace {

@@ -13,9 +13,9 @@
 #include "framework/commands/core_groups.h"
 #include "framework/commands/tray/tray_group.h"
 #include "plugins/updater/bundle_kind.h"
+#include "tests/support/app_calls.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_context.h"
-#include "tests/unit/framework/commands/group_calls.h"
 
 namespace tarnwell::commands {
 namespace {

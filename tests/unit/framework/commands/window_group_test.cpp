@@ -13,9 +13,9 @@
 #include "framework/app/app.h"
 #include "framework/commands/main_thread.h"
 #include "framework/commands/window/window_values.h"
+#include "tests/support/app_calls.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_context.h"
-#include "tests/unit/framework/commands/group_calls.h"
 
 namespace tarnwell::commands::window {
 namespace {

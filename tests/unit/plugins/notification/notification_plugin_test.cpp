@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "framework/app/app.h"
-#include "framework/core/package_details.h"
-#include "framework/core/semver.h"
 #include "plugins/notification/notification_plugin.h"
+#include "tests/support/app_calls.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/test_context.h"
 
 namespace tarnwell::notification {
 namespace {
@@ -60,11 +58,7 @@ class NotificationPluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform_->notifications = &backend_;
-    Builder builder(std::make_unique<testing::FakePlatform>(platform_));
-    builder.plugin(make_plugin());
-    ApplicationContext context = testing::context_with_main_window();
-    context.package_details = make_package_details("Tarnwell", *parse_semver("0.1.0"));
-    Result<App> built = builder.build(std::move(context));
+    Result<App> built = testing::build_with_plugin(platform_, make_plugin());
     ASSERT_TRUE(built.ok()) << built.error().message;
     app_.emplace(std::move(built).value());
   }
@@ -76,14 +70,10 @@ class NotificationPluginTest : public ::testing::Test {
                                                    nlohmann::json body) {
     auto promise = std::make_shared<std::promise<nlohmann::json>>();
     std::future<nlohmann::json> future = promise->get_future();
-    Invoke invoke;
-    invoke.plugin = "notification";
-    invoke.command = command;
-    invoke.body = std::move(body);
-    invoke.respond = [this, promise](InvokeReply reply) {
+    Invoke invoke = testing::call_from_main("notification", command, std::move(body));
+    invoke.respond = [this, promise](const InvokeReply& reply) {
       backend_.count_reply();
-      const auto& payload = std::get<nlohmann::json>(reply.payload);
-      promise->set_value(reply.ok ? payload : nlohmann::json{{"error", payload}});
+      promise->set_value(testing::reply_value(reply));
     };
     if (!plugin().handle_call(invoke)) return std::nullopt;
     return future;

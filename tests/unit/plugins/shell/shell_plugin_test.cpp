@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "framework/app/app.h"
-#include "framework/core/package_details.h"
-#include "framework/core/semver.h"
 #include "plugins/shell/shell_plugin.h"
+#include "tests/support/app_calls.h"
 #include "tests/support/fake_platform.h"
-#include "tests/support/test_context.h"
 
 namespace tarnwell::shell {
 namespace {
@@ -48,11 +46,7 @@ class ShellPluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform_->desktop_opener = &opener_;
-    Builder builder(std::make_unique<testing::FakePlatform>(platform_));
-    builder.plugin(make_plugin());
-    ApplicationContext context = testing::context_with_main_window();
-    context.package_details = make_package_details("Tarnwell", *parse_semver("0.1.0"));
-    Result<App> built = builder.build(std::move(context));
+    Result<App> built = testing::build_with_plugin(platform_, make_plugin());
     ASSERT_TRUE(built.ok()) << built.error().message;
     app_.emplace(std::move(built).value());
   }
@@ -62,15 +56,9 @@ class ShellPluginTest : public ::testing::Test {
   nlohmann::json call(const std::string& command, nlohmann::json body) {
     auto promise = std::make_shared<std::promise<nlohmann::json>>();
     std::future<nlohmann::json> future = promise->get_future();
-    Invoke invoke;
-    invoke.plugin = "shell";
-    invoke.command = command;
-    invoke.body = std::move(body);
-    invoke.window_label = "main";
-    invoke.webview_label = "main";
-    invoke.respond = [promise](InvokeReply reply) {
-      const auto& payload = std::get<nlohmann::json>(reply.payload);
-      promise->set_value(reply.ok ? payload : nlohmann::json{{"error", payload}});
+    Invoke invoke = testing::call_from_main("shell", command, std::move(body));
+    invoke.respond = [promise](const InvokeReply& reply) {
+      promise->set_value(testing::reply_value(reply));
     };
     Plugin* plugin = app_->handle().state().plugins().find("shell");
     if (plugin == nullptr) return {{"no plugin", true}};

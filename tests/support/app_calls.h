@@ -1,4 +1,4 @@
-// What the group tests share: an application with the core groups on the fake platform, and calls
+// What the command group and plugin tests share: an application on the fake platform, and calls
 // from the main window's web view read as the page would read their replies.
 #pragma once
 
@@ -11,7 +11,10 @@
 
 #include "framework/app/app.h"
 #include "framework/commands/core_groups.h"
+#include "framework/core/package_details.h"
+#include "framework/core/semver.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/test_context.h"
 
 namespace tarnwell::testing {
 
@@ -21,6 +24,17 @@ inline Result<App> build_with_core_groups(std::shared_ptr<FakePlatform::State> p
                                           commands::CoreGroupOptions options = {}) {
   Builder builder(std::make_unique<FakePlatform>(std::move(platform)));
   builder.core_groups(commands::make_core_groups(std::move(options)));
+  return builder.build(std::move(context));
+}
+
+// An application of the window "main" with the one `plugin`, on a fake platform sharing
+// `platform`, carrying the program's name and a version.
+inline Result<App> build_with_plugin(std::shared_ptr<FakePlatform::State> platform,
+                                     std::unique_ptr<Plugin> plugin) {
+  Builder builder(std::make_unique<FakePlatform>(std::move(platform)));
+  builder.plugin(std::move(plugin));
+  ApplicationContext context = context_with_main_window();
+  context.package_details = make_package_details("Tarnwell", *parse_semver("0.1.0"));
   return builder.build(std::move(context));
 }
 
