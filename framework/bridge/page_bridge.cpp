@@ -6,6 +6,7 @@
 #include "framework/bridge/reply_scripts.h"
 #include "framework/bridge/webview_link.h"
 #include "framework/bridge/wire_names.h"
+#include "framework/core/async_runtime.h"
 #include "framework/page/page_scripts.h"
 
 namespace tarnwell::bridge {
@@ -34,6 +35,22 @@ void admit_call(const std::shared_ptr<PageBridge::Shared>& shared, CallRequest r
   if (shared->admit) {
     shared->admit(std::move(request), std::move(respond));
   }
+}
+
+// A POST whose checks passed, on its way to admission once its body is read.
+struct PendingPost {
+  CallRequest request;
+  platform::SchemeResponder respond;
+  std::variant<platform::SchemeResponse, InvokeBody> body;
+};
+
+void admit_post(const std::shared_ptr<PageBridge::Shared>& shared, PendingPost& post) {
+  if (auto* refused = std::get_if<platform::SchemeResponse>(&post.body)) {
+    post.respond(std::move(*refused));
+    return;
+  }
+  post.request.body = std::move(std::get<InvokeBody>(post.body));
+  admit_call(shared, std::move(post.request), make_post_responder(std::move(post.respond)));
 }
 
 }  // namespace
@@ -99,22 +116,33 @@ std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
   hooks.schemes[std::string(kCallEndpointProtocol)] =
       [weak_link, shared](platform::SchemeRequest request, platform::SchemeResponder respond) {
         std::shared_ptr<WebViewLink> webview = weak_link.lock();
-        auto outcome = accept_post(request, webview != nullptr && webview->alive());
+        auto outcome = accept_post_head(request, webview != nullptr && webview->alive());
         if (auto* response = std::get_if<platform::SchemeResponse>(&outcome)) {
           respond(std::move(*response));
           return;
         }
         PostCall& call = std::get<PostCall>(outcome);
-        CallRequest call_request;
-        call_request.command = std::move(call.command);
-        call_request.callback = call.callback;
-        call_request.error = call.error;
-        call_request.origin = credited_post_origin(call.origin, request.page_url);
-        call_request.headers = std::move(request.headers);
-        call_request.body = std::move(call.body);
-        call_request.call_key = std::move(call.call_key);
-        call_request.webview = std::move(webview);
-        admit_call(shared, std::move(call_request), make_post_responder(std::move(respond)));
+        PendingPost post;
+        post.request.command = std::move(call.command);
+        post.request.callback = call.callback;
+        post.request.error = call.error;
+        post.request.origin = credited_post_origin(call.origin, request.page_url);
+        post.request.headers = std::move(request.headers);
+        post.request.call_key = std::move(call.call_key);
+        post.request.webview = webview;
+        post.respond = std::move(respond);
+        if (!call.json_body || request.body.size() < kBodyReadOffMainThread) {
+          post.body = read_post_body(call.json_body, std::move(request.body));
+          admit_post(shared, post);
+          return;
+        }
+        // Calls that arrive meanwhile are admitted without waiting for this one.
+        auto pending = std::make_shared<PendingPost>(std::move(post));
+        AsyncRuntime::global().spawn([shared, webview = std::move(webview), pending,
+                                      body = std::move(request.body)]() mutable {
+          pending->body = read_post_body(true, std::move(body));
+          webview->run_on_main_thread([shared, pending] { admit_post(shared, *pending); });
+        });
       };
 
   link->set_document_end_handler([parked](std::uint64_t ended) { parked->drop_owner(ended); });

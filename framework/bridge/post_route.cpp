@@ -52,6 +52,21 @@ platform::SchemeResponse with_cors_headers(platform::SchemeResponse response) {
 
 std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::SchemeRequest& request,
                                                              bool webview_alive) {
+  auto outcome = accept_post_head(request, webview_alive);
+  auto* call = std::get_if<PostCall>(&outcome);
+  if (call == nullptr) {
+    return outcome;
+  }
+  auto body = read_post_body(call->json_body, request.body);
+  if (auto* refused = std::get_if<platform::SchemeResponse>(&body)) {
+    return std::move(*refused);
+  }
+  call->body = std::move(std::get<InvokeBody>(body));
+  return outcome;
+}
+
+std::variant<platform::SchemeResponse, PostCall> accept_post_head(
+    const platform::SchemeRequest& request, bool webview_alive) {
   // 1 and 2: the preflight and other methods.
   if (request.method == "OPTIONS") {
     platform::SchemeResponse response;
@@ -113,20 +128,26 @@ std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::Sch
     }
     *target = *id;
   }
-  // 9
-  if (content_type == "application/octet-stream") {
-    call.body = request.body;
-  } else if (content_type == "application/json") {
-    auto body = read_bounded_json(
-        std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
-    if (!body) {
-      return failed(body.error().message);
-    }
-    call.body = std::move(*body);
-  } else {
+  // 9: the type here, the body in read_post_body.
+  if (content_type == "application/json") {
+    call.json_body = true;
+  } else if (content_type != "application/octet-stream") {
     return failed("content type " + content_type + " is not implemented");
   }
   return call;
+}
+
+std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body,
+                                                                  std::vector<std::uint8_t> body) {
+  if (!json_body) {
+    return InvokeBody(std::move(body));
+  }
+  auto value =
+      read_bounded_json(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+  if (!value) {
+    return failed(value.error().message);
+  }
+  return InvokeBody(std::move(*value));
 }
 
 std::string credited_post_origin(std::string_view origin_header, std::string_view document_url) {

@@ -1,6 +1,7 @@
 // The call endpoint: a POST to "ipc" carries one call; its reply is the HTTP response.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,13 +12,18 @@
 
 namespace tarnwell::bridge {
 
+// JSON bodies from this size on are read on a worker thread, so that the main thread goes on
+// answering other calls meanwhile; below it the hop would cost more than the read.
+inline constexpr std::size_t kBodyReadOffMainThread = 256 * 1024;
+
 // A POST that passed every check of the call endpoint.
 struct PostCall {
   std::string command;
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   std::string call_key;
-  std::string origin;  // the "Origin" header, an absolute URL
+  std::string origin;      // the "Origin" header, an absolute URL
+  bool json_body = false;  // the body is JSON to parse, else bytes to take as they are
   InvokeBody body;
 };
 
@@ -26,6 +32,13 @@ struct PostCall {
 // that owns the endpoint still exists.
 std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::SchemeRequest& request,
                                                              bool webview_alive);
+
+// accept_post in two parts, so that the body can be read elsewhere: every check but the body's
+// (the call's body is left empty), then the body, taken over without a copy.
+std::variant<platform::SchemeResponse, PostCall> accept_post_head(
+    const platform::SchemeRequest& request, bool webview_alive);
+std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body,
+                                                                  std::vector<std::uint8_t> body);
 
 // The origin a POST is credited with: the URL of the document the web view last committed when
 // the request's "Origin" (set by the web view, not by page code) names that document's origin;

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/platform/crash_reloads.h"
 #include "framework/platform/gtk/gtk_menu.h"
@@ -167,32 +169,65 @@ void dispatch_scheme_request(ContextEntry& entry, WebKitURISchemeRequest* reques
   });
 }
 
-// A request body being read off the main thread (a large POST must not freeze the window).
+// A request body read whole on a worker thread (a large POST must not hold the main thread up),
+// straight into the buffer the handler is given.
 struct BodyRead {
   ContextEntry* entry;
   WebKitURISchemeRequest* request;  // a reference of its own
-  GOutputStream* sink;
+  GInputStream* stream;             // a reference of its own
+  std::size_t expected;             // the Content-Length, or 0 when not given
+  std::vector<std::uint8_t> body;
+
+  ~BodyRead() {
+    g_object_unref(stream);
+    g_object_unref(request);
+  }
 };
 
-void on_body_read(GObject* sink, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+void read_body_in_thread(GTask* task, gpointer /*source*/, gpointer data,
+                         GCancellable* cancellable) {
+  auto* read = static_cast<BodyRead*>(data);
+  constexpr std::size_t kFirstChunk = 64 * 1024;
+  std::vector<std::uint8_t>& body = read->body;
+  // One byte past the expected length, so that seeing the end needs no larger buffer.
+  body.resize(std::max(kFirstChunk, read->expected + 1));
+  std::size_t filled = 0;
   GError* error = nullptr;
-  g_output_stream_splice_finish(G_OUTPUT_STREAM(sink), result, &error);
+  for (;;) {
+    if (filled == body.size()) body.resize(body.size() * 2);
+    const gssize got = g_input_stream_read(read->stream, body.data() + filled, body.size() - filled,
+                                           cancellable, &error);
+    if (got < 0) {
+      g_task_return_error(task, error);
+      return;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  body.resize(filled);
+  g_input_stream_close(read->stream, nullptr, nullptr);
+  g_task_return_boolean(task, TRUE);
+}
+
+void on_body_read(GObject* /*source*/, GAsyncResult* result, gpointer /*data*/) {
+  auto* read = static_cast<BodyRead*>(g_task_get_task_data(G_TASK(result)));
+  GError* error = nullptr;
+  g_task_propagate_boolean(G_TASK(result), &error);
   MainLoop::instance().trap([&] {
     if (error) {
       webkit_uri_scheme_request_finish_error(read->request, error);
       return;
     }
-    GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(read->sink));
-    gsize size = 0;
-    const auto* bytes_data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
-    std::vector<std::uint8_t> body(bytes_data, bytes_data + size);
-    g_bytes_unref(bytes);
-    dispatch_scheme_request(*read->entry, read->request, std::move(body));
+    dispatch_scheme_request(*read->entry, read->request, std::move(read->body));
   });
   if (error) g_error_free(error);
-  g_object_unref(read->sink);
-  g_object_unref(read->request);
+}
+
+std::size_t content_length_of(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers == nullptr) return 0;
+  const goffset length = soup_message_headers_get_content_length(headers);
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -203,14 +238,15 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
       dispatch_scheme_request(*entry, request, {});
       return;
     }
-    auto* read = new BodyRead{entry, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                              g_memory_output_stream_new_resizable()};
-    g_output_stream_splice_async(
-        read->sink, body,
-        static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
-                                              G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-        G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
-    g_object_unref(body);
+    auto* read = new BodyRead{entry,
+                              WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                              body,
+                              content_length_of(request),
+                              {}};
+    GTask* task = g_task_new(nullptr, nullptr, on_body_read, nullptr);
+    g_task_set_task_data(task, read, [](gpointer done) { delete static_cast<BodyRead*>(done); });
+    g_task_run_in_thread(task, read_body_in_thread);
+    g_object_unref(task);
   });
 }
 
