@@ -111,10 +111,12 @@ std::variant<platform::SchemeResponse, PostCall> accept_post_head(
   if (!is_visible_header_text(*origin)) {
     return failed("Origin header value must be a string");
   }
-  if (!parse_url(*origin)) {
+  auto origin_url = parse_url(*origin);
+  if (!origin_url) {
     return failed("Origin header is not a valid URL");
   }
   call.origin = *origin;
+  call.origin_url = std::move(*origin_url);
   // 8
   for (auto [name, target] :
        {std::pair{kCallbackIdHeader, &call.callback}, std::pair{kErrorIdHeader, &call.error}}) {
@@ -153,11 +155,15 @@ std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body
 std::string credited_post_origin(std::string_view origin_header, std::string_view document_url) {
   auto sender = parse_url(origin_header);
   auto document = parse_url(document_url);
-  if (!sender || !document || !sender->host || sender->scheme != document->scheme ||
-      sender->host != document->host || sender->port != document->port) {
+  if (!sender || !document || !origin_names_document(*sender, *document)) {
     return {};
   }
   return std::string(document_url);
+}
+
+bool origin_names_document(const Url& origin, const Url& document) {
+  return origin.host && origin.scheme == document.scheme && origin.host == document.host &&
+         origin.port == document.port;
 }
 
 platform::SchemeResponse post_reply_response(const InvokeReply& reply) {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "framework/core/invoke.h"
+#include "framework/core/url.h"
 #include "framework/platform/platform.h"
 
 namespace tarnwell::bridge {
@@ -23,6 +24,7 @@ struct PostCall {
   std::uint32_t error = 0;
   std::string call_key;
   std::string origin;      // the "Origin" header, an absolute URL
+  Url origin_url;          // the same, parsed
   bool json_body = false;  // the body is JSON to parse, else bytes to take as they are
   InvokeBody body;
 };
@@ -44,6 +46,10 @@ std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body
 // the request's "Origin" (set by the web view, not by page code) names that document's origin;
 // otherwise empty, an origin that cannot be known.
 std::string credited_post_origin(std::string_view origin_header, std::string_view document_url);
+
+// The test of credited_post_origin on URLs already parsed: whether the "Origin" names the
+// document's origin.
+bool origin_names_document(const Url& origin, const Url& document);
 
 // Adds the two CORS headers that every response of the call endpoint carries.
 platform::SchemeResponse with_cors_headers(platform::SchemeResponse response);

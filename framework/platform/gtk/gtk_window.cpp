@@ -169,14 +169,15 @@ void dispatch_scheme_request(ContextEntry& entry, WebKitURISchemeRequest* reques
   });
 }
 
-// A request body read whole on a worker thread (a large POST must not hold the main thread up),
-// straight into the buffer the handler is given.
+// A request body that did not fit the first read: read to its end on a worker thread (a large
+// POST must not hold the main thread up), straight into the buffer the handler is given.
 struct BodyRead {
   ContextEntry* entry;
   WebKitURISchemeRequest* request;  // a reference of its own
   GInputStream* stream;             // a reference of its own
-  std::size_t expected;             // the Content-Length, or 0 when not given
-  std::vector<std::uint8_t> body;
+  std::vector<std::uint8_t> body;   // the first `filled` bytes are read
+  std::size_t filled;
+  std::size_t expected;  // the Content-Length, or 0 when not given
 
   ~BodyRead() {
     g_object_unref(stream);
@@ -184,27 +185,30 @@ struct BodyRead {
   }
 };
 
+// Reads into `body` from `filled` on until the stream ends or `body` is full; false on an error.
+bool read_into(GInputStream* stream, std::vector<std::uint8_t>& body, std::size_t& filled,
+               GCancellable* cancellable, GError** error) {
+  gsize got = 0;
+  const gboolean read = g_input_stream_read_all(stream, body.data() + filled, body.size() - filled,
+                                                &got, cancellable, error);
+  filled += got;
+  return read != FALSE;
+}
+
 void read_body_in_thread(GTask* task, gpointer /*source*/, gpointer data,
                          GCancellable* cancellable) {
   auto* read = static_cast<BodyRead*>(data);
-  constexpr std::size_t kFirstChunk = 64 * 1024;
   std::vector<std::uint8_t>& body = read->body;
-  // One byte past the expected length, so that seeing the end needs no larger buffer.
-  body.resize(std::max(kFirstChunk, read->expected + 1));
-  std::size_t filled = 0;
   GError* error = nullptr;
-  for (;;) {
-    if (filled == body.size()) body.resize(body.size() * 2);
-    const gssize got = g_input_stream_read(read->stream, body.data() + filled, body.size() - filled,
-                                           cancellable, &error);
-    if (got < 0) {
+  while (read->filled == body.size()) {
+    // One byte past the expected length, so that seeing the end needs no larger buffer.
+    body.resize(std::max(body.size() * 2, read->expected + 1));
+    if (!read_into(read->stream, body, read->filled, cancellable, &error)) {
       g_task_return_error(task, error);
       return;
     }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
   }
-  body.resize(filled);
+  body.resize(read->filled);
   g_input_stream_close(read->stream, nullptr, nullptr);
   g_task_return_boolean(task, TRUE);
 }
@@ -233,16 +237,35 @@ std::size_t content_length_of(WebKitURISchemeRequest* request) {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* entry = static_cast<ContextEntry*>(data);
   MainLoop::instance().trap([&] {
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-    if (!body) {
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream) {
       dispatch_scheme_request(*entry, request, {});
       return;
     }
-    auto* read = new BodyRead{entry,
-                              WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                              body,
-                              content_length_of(request),
-                              {}};
+    // The web view hands the body over in memory: most calls are small enough to take at once,
+    // without a hop to another thread. One byte past the expected length shows the end.
+    constexpr std::size_t kReadAtOnce = 64 * 1024;
+    const std::size_t expected = content_length_of(request);
+    std::vector<std::uint8_t> body(expected > 0 ? std::min(expected + 1, kReadAtOnce)
+                                                : kReadAtOnce);
+    std::size_t filled = 0;
+    GError* error = nullptr;
+    const bool first_read = read_into(stream, body, filled, nullptr, &error);
+    if (!first_read || filled < body.size()) {
+      g_input_stream_close(stream, nullptr, nullptr);
+      g_object_unref(stream);
+      if (!first_read) {
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+      }
+      body.resize(filled);
+      dispatch_scheme_request(*entry, request, std::move(body));
+      return;
+    }
+    auto* read = new BodyRead{entry,  WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                              stream, std::move(body),
+                              filled, expected};
     GTask* task = g_task_new(nullptr, nullptr, on_body_read, nullptr);
     g_task_set_task_data(task, read, [](gpointer done) { delete static_cast<BodyRead*>(done); });
     g_task_run_in_thread(task, read_body_in_thread);
