@@ -174,8 +174,8 @@ Result<nlohmann::json> read_bounded_json(std::string_view text) {
     return read_carefully(text);
   }
   std::optional<dom::parser> own;
-  dom::parser* parser = reused_parser();
-  if (parser == nullptr || text.size() > kReusedParserCapacity) {
+  dom::parser* parser = text.size() > kReusedParserCapacity ? nullptr : reused_parser();
+  if (parser == nullptr) {
     own.emplace();
     if (own->allocate(text.size(), kMaxJsonNesting) != simdjson::SUCCESS) {
       return read_carefully(text);
