@@ -157,12 +157,12 @@ class HostilePagesTest(e2e.TestCase):
         report = e2e.site.wait_for_report(
             lambda r: r.get("page") == "big-post" and r.get("done"), timeout=300)
         self.assertNotIn("error", report)
+        self.assertEqual(report["big"], ANSWER, report)
+        self.assertGreater(report["calls"], 1, report)
         print("while a 200 MB call arrived: %d calls answered, the slowest in %.1f ms (sending "
               "it took the page %.1f ms, the first call after it %.1f ms, its longest timer gap "
               "%.1f ms)" % (report["calls"], report["slowest"], report["sendMs"], report["first"],
                             report["longestTickGap"]), flush=True)
-        self.assertEqual(report["big"], ANSWER, report)
-        self.assertGreater(report["calls"], 1, report)
         self.assertLess(report["slowest"], 100, report)
         self.assertTrue(app.running(), app.stderr())
 
