@@ -244,13 +244,17 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     }
     // The web view hands the body over in memory: most calls are small enough to take at once,
     // without a hop to another thread. One byte past the expected length shows the end.
+    constexpr std::size_t kFirstRead = 4 * 1024;
     constexpr std::size_t kReadAtOnce = 64 * 1024;
     const std::size_t expected = content_length_of(request);
-    std::vector<std::uint8_t> body(expected > 0 ? std::min(expected + 1, kReadAtOnce)
-                                                : kReadAtOnce);
+    std::vector<std::uint8_t> body(expected > 0 ? std::min(expected + 1, kReadAtOnce) : kFirstRead);
     std::size_t filled = 0;
     GError* error = nullptr;
-    const bool first_read = read_into(stream, body, filled, nullptr, &error);
+    bool first_read = read_into(stream, body, filled, nullptr, &error);
+    while (first_read && filled == body.size() && body.size() < kReadAtOnce) {
+      body.resize(std::min(body.size() * 4, kReadAtOnce));
+      first_read = read_into(stream, body, filled, nullptr, &error);
+    }
     if (!first_read || filled < body.size()) {
       g_input_stream_close(stream, nullptr, nullptr);
       g_object_unref(stream);
