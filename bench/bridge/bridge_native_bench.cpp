@@ -1,7 +1,11 @@
 // The native side of one call alone: reading a POST and writing its reply, reading a message-route
-// call and writing its reply script.
+// call and writing its reply script, and reading a call body of 100 kB and 1 MB with the bridge's
+// reader beside the JSON library's own parser.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
+#include "framework/bridge/json_nesting.h"
 #include "framework/bridge/message_route.h"
 #include "framework/bridge/post_route.h"
 
@@ -40,5 +44,36 @@ void BM_MessageCall(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MessageCall);
+
+// A body of about `size` bytes shaped like the bridge bench's (many small records).
+std::string body_of(std::size_t size) {
+  std::string text = R"({"items":[)";
+  for (int i = 0; text.size() < size; ++i) {
+    if (i > 0) text += ',';
+    text += R"({"id":)" + std::to_string(i) + R"(,"name":"item )" + std::to_string(i) +
+            R"(","value":)" + std::to_string(i * 1.5) + R"(,"tags":["a","b"],"ok":true})";
+  }
+  return text + "]}";
+}
+
+void BM_ReadBody(benchmark::State& state) {
+  const std::string text = body_of(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto value = tarnwell::bridge::read_bounded_json(text);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadBody)->Arg(100000)->Arg(1000000);
+
+void BM_ReadBodyWithJsonLibrary(benchmark::State& state) {
+  const std::string text = body_of(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto value = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadBodyWithJsonLibrary)->Arg(100000)->Arg(1000000);
 
 }  // namespace

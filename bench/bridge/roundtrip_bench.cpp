@@ -90,7 +90,11 @@ std::vector<Step> schedule(int rounds) {
       events.count = 1000;
       steps.push_back(events);
     }
+    // The same road as the shipped program's page runs (road_page.html): 1000 calls one at a
+    // time, then 10 batches of 100 in flight.
     Step road{"post", "bridge", "road", round};
+    road.batch = 100;
+    road.batches = 10;
     steps.push_back(road);
   }
   return steps;

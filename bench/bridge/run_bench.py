@@ -52,12 +52,33 @@ def private_dirty_kb(pid):
     return 0
 
 
+# What each route must reach beside its floor: (view, figure, floor, measure, limit). For "p50"
+# the bridge/floor time ratio must stay at or below the limit; for "rate" the bridge/floor call
+# rate ratio must reach it.
+TARGETS = [
+    ("post", "seq", "fetch", "p50", 1.05),
+    ("post", "flight100", "fetch", "rate", 1.0),
+    ("message", "seq", "message", "p50", 1.0),
+    ("message", "flight100", "message", "rate", 1.0),
+] + [(view, figure, floor, "p50", 1.1)
+     for view, floor in (("post", "fetch"), ("message", "message"))
+     for figure in ("arg100k", "arg1m", "reply100k", "reply1m")]
+
+
+def paired_ratio(mine, theirs, key):
+    """The median over rounds of the bridge/floor ratio within each round's pair of chunks."""
+    paired = [m.get(key, 0) / max(t.get(key, 0), 1e-9) for m, t in zip(mine, theirs)]
+    return statistics.median(paired) if paired else float("nan")
+
+
 def routes_report(lines):
+    """Prints every figure of both routes and returns {(view, figure, floor): {measure: ratio}}."""
     chunks = [line for line in lines if "figure" in line and line["figure"] not in ("events", "road")]
     figures = []
     for chunk in chunks:
         if chunk["figure"] not in figures:
             figures.append(chunk["figure"])
+    ratios = {}
     for view in ("post", "message"):
         print("\n%s route" % view)
         for figure in figures:
@@ -73,18 +94,42 @@ def routes_report(lines):
                 else:
                     rate = statistics.median(c.get("calls_per_second", 0) for c in by_route[route])
                     cells.append("%s %7.0f calls/s" % (route, rate))
-            ratios = []
+            shown = []
             for floor in routes[1:]:
-                paired = []
-                for mine_chunk, floor_chunk in zip(by_route["bridge"], by_route[floor]):
-                    if sequential:
-                        paired.append(mine_chunk["p50_us"] / max(floor_chunk["p50_us"], 1e-9))
-                    else:
-                        paired.append(mine_chunk.get("calls_per_second", 0) /
-                                      max(floor_chunk.get("calls_per_second", 0), 1e-9))
-                ratios.append("%.2fx %s" % (statistics.median(paired), floor))
-            what = "p50 bridge/floor" if sequential else "rate bridge/floor"
-            print("  %-10s %s   %s: %s" % (figure, " | ".join(cells), what, ", ".join(ratios)))
+                if sequential:
+                    entry = {"p50": paired_ratio(by_route["bridge"], by_route[floor], "p50_us"),
+                             "p99": paired_ratio(by_route["bridge"], by_route[floor], "p99_us")}
+                    shown.append("%.2fx/%.2fx %s" % (entry["p50"], entry["p99"], floor))
+                else:
+                    entry = {"rate": paired_ratio(by_route["bridge"], by_route[floor],
+                                                  "calls_per_second")}
+                    shown.append("%.2fx %s" % (entry["rate"], floor))
+                ratios[(view, figure, floor)] = entry
+            what = "p50/p99 bridge/floor" if sequential else "rate bridge/floor"
+            print("  %-10s %s   %s: %s" % (figure, " | ".join(cells), what, ", ".join(shown)))
+    return ratios
+
+
+def verdict(passed):
+    return "PASS" if passed else "FAIL"
+
+
+def targets_report(ratios, road_cost, dirty_difference_kb):
+    print("\ntargets")
+    for view, figure, floor, measure, limit in TARGETS:
+        value = ratios.get((view, figure, floor), {}).get(measure)
+        if value is None:
+            print("  %-7s %-10s %-4s vs %-8s  not measured" % (view, figure, measure, floor))
+            continue
+        passed = value >= limit if measure == "rate" else value <= limit
+        print("  %-7s %-10s %-4s vs %-8s %5.2fx  %s %.2fx  %s" % (
+            view, figure, measure, floor, value, ">=" if measure == "rate" else "<=", limit,
+            verdict(passed)))
+    for unit, cost in road_cost.items():
+        print("  shipped road %-22s cost vs bench %5.2fx  <= 1.10x  %s" % (
+            unit, cost, verdict(cost <= 1.1)))
+    print("  UI private dirty vs bare window %+6d kB  <= 2048 kB  %s" % (
+        dirty_difference_kb, verdict(dirty_difference_kb <= 2048)))
 
 
 def events_report(lines):
@@ -112,7 +157,7 @@ def main():
     app = e2e.App([bench, e2e.site.url, rounds], name="bench")
     lines = bench_lines(app, timeout=900)
     app.stop()
-    routes_report(lines)
+    ratios = routes_report(lines)
     events_report(lines)
 
     seen = len(e2e.site.reports())
@@ -126,13 +171,15 @@ def main():
         raise SystemExit("the shipped road failed: " + report["error"])
     bench_road = road_results(lines)
     print("\nshipped road (plugin:app|version, page clock, median of rounds)")
+    road_cost = {}
     for key, unit, slower in (("sequential_us", "us per call", lambda s, b: s / b),
                               ("flight_calls_per_second", "calls/s, 100 in flight",
                                lambda s, b: b / s)):
         mine = statistics.median(r[key] for r in report["results"])
         theirs = statistics.median(r[key] for r in bench_road)
+        road_cost[unit] = slower(mine, theirs)
         print("  %-24s shipped %8.0f  bench %8.0f   shipped/bench cost %.2fx" % (
-            unit, mine, theirs, slower(mine, theirs)))
+            unit, mine, theirs, road_cost[unit]))
 
     seen = len(e2e.site.reports())
     window = e2e.App([bare, e2e.site.url], name="bare-window")
@@ -144,6 +191,7 @@ def main():
     print("\nUI process private dirty (smaps_rollup), the same page")
     print("  shipped %7d kB  bare window %7d kB  difference %+d kB" % (
         shipped_dirty, bare_dirty, shipped_dirty - bare_dirty))
+    targets_report(ratios, road_cost, shipped_dirty - bare_dirty)
     with open(os.path.join(e2e.artifacts_dir(), "bench.json"), "w") as out:
         json.dump({"chunks": lines, "shipped_road": report, "shipped_dirty_kb": shipped_dirty,
                    "bare_dirty_kb": bare_dirty}, out)

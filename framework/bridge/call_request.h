@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/core/invoke.h"
+#include "framework/core/url.h"
 
 namespace tarnwell::bridge {
 
@@ -20,6 +21,8 @@ struct CallRequest {
   std::uint32_t error = 0;
   // The URL of the calling page as its web view reports it; never a value the page supplies.
   std::string origin;
+  // `origin` already parsed, when the route has it (admission then does not parse it again).
+  std::shared_ptr<const Url> origin_url;
   std::vector<std::pair<std::string, std::string>> headers;
   InvokeBody body = nlohmann::json::object();
   std::string call_key;

@@ -22,8 +22,9 @@ inline constexpr std::size_t kMaxJsonNesting = 128;
 // "nesting deeper than 128 levels".
 std::string nesting_error_text();
 
-// Parses `text` as JSON, refusing it before parsing when its arrays and objects nest deeper than
-// kMaxJsonNesting. The error is the reader's message.
+// Parses `text` as JSON (the call bodies of both routes), refusing it when its arrays and objects
+// nest deeper than kMaxJsonNesting. Any thread. The error is the nesting text or the JSON
+// library's message.
 Result<nlohmann::json> read_bounded_json(std::string_view text);
 
 // Whether `value` nests no deeper than kMaxJsonNesting (walked without recursion).

@@ -6,6 +6,7 @@
 #include "framework/bridge/reply_scripts.h"
 #include "framework/bridge/webview_link.h"
 #include "framework/bridge/wire_names.h"
+#include "framework/core/async_runtime.h"
 #include "framework/page/page_scripts.h"
 
 namespace tarnwell::bridge {
@@ -34,6 +35,40 @@ void admit_call(const std::shared_ptr<PageBridge::Shared>& shared, CallRequest r
   if (shared->admit) {
     shared->admit(std::move(request), std::move(respond));
   }
+}
+
+// The document URL that a web view's calls last came from, parsed once for all of them. Main
+// thread only, where every handler runs.
+class DocumentUrlMemo {
+ public:
+  std::shared_ptr<const Url> parsed(const std::string& text) {
+    if (text != text_ || (url_ == nullptr && !text.empty())) {
+      auto url = parse_url(text);
+      url_ = url ? std::make_shared<const Url>(std::move(*url)) : nullptr;
+      text_ = text;
+    }
+    return url_;
+  }
+
+ private:
+  std::string text_;
+  std::shared_ptr<const Url> url_;
+};
+
+// A POST whose checks passed, on its way to admission once its body is read.
+struct PendingPost {
+  CallRequest request;
+  platform::SchemeResponder respond;
+  std::variant<platform::SchemeResponse, InvokeBody> body;
+};
+
+void admit_post(const std::shared_ptr<PageBridge::Shared>& shared, PendingPost& post) {
+  if (auto* refused = std::get_if<platform::SchemeResponse>(&post.body)) {
+    post.respond(std::move(*refused));
+    return;
+  }
+  post.request.body = std::move(std::get<InvokeBody>(post.body));
+  admit_call(shared, std::move(post.request), make_post_responder(std::move(post.respond)));
 }
 
 }  // namespace
@@ -95,27 +130,45 @@ std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
   std::weak_ptr<WebViewLink> weak_link = link;
   auto shared = shared_;
   auto parked = parked_;
+  auto documents = std::make_shared<DocumentUrlMemo>();
 
-  hooks.schemes[std::string(kCallEndpointProtocol)] =
-      [weak_link, shared](platform::SchemeRequest request, platform::SchemeResponder respond) {
-        std::shared_ptr<WebViewLink> webview = weak_link.lock();
-        auto outcome = accept_post(request, webview != nullptr && webview->alive());
-        if (auto* response = std::get_if<platform::SchemeResponse>(&outcome)) {
-          respond(std::move(*response));
-          return;
-        }
-        PostCall& call = std::get<PostCall>(outcome);
-        CallRequest call_request;
-        call_request.command = std::move(call.command);
-        call_request.callback = call.callback;
-        call_request.error = call.error;
-        call_request.origin = credited_post_origin(call.origin, request.page_url);
-        call_request.headers = std::move(request.headers);
-        call_request.body = std::move(call.body);
-        call_request.call_key = std::move(call.call_key);
-        call_request.webview = std::move(webview);
-        admit_call(shared, std::move(call_request), make_post_responder(std::move(respond)));
-      };
+  hooks.schemes[std::string(kCallEndpointProtocol)] = [weak_link, shared, documents](
+                                                          platform::SchemeRequest request,
+                                                          platform::SchemeResponder respond) {
+    std::shared_ptr<WebViewLink> webview = weak_link.lock();
+    auto outcome = accept_post_head(request, webview != nullptr && webview->alive());
+    if (auto* response = std::get_if<platform::SchemeResponse>(&outcome)) {
+      respond(std::move(*response));
+      return;
+    }
+    PostCall& call = std::get<PostCall>(outcome);
+    PendingPost post;
+    post.request.command = std::move(call.command);
+    post.request.callback = call.callback;
+    post.request.error = call.error;
+    // Credited with the committed document only when the web view's Origin names it.
+    if (std::shared_ptr<const Url> document = documents->parsed(request.page_url);
+        document != nullptr && origin_names_document(call.origin_url, *document)) {
+      post.request.origin = std::move(request.page_url);
+      post.request.origin_url = std::move(document);
+    }
+    post.request.headers = std::move(request.headers);
+    post.request.call_key = std::move(call.call_key);
+    post.request.webview = webview;
+    post.respond = std::move(respond);
+    if (!call.json_body || request.body.size() < kBodyReadOffMainThread) {
+      post.body = read_post_body(call.json_body, std::move(request.body));
+      admit_post(shared, post);
+      return;
+    }
+    // Calls that arrive meanwhile are admitted without waiting for this one.
+    auto pending = std::make_shared<PendingPost>(std::move(post));
+    AsyncRuntime::global().spawn(
+        [shared, webview = std::move(webview), pending, body = std::move(request.body)]() mutable {
+          pending->body = read_post_body(true, std::move(body));
+          webview->run_on_main_thread([shared, pending] { admit_post(shared, *pending); });
+        });
+  };
 
   link->set_document_end_handler([parked](std::uint64_t ended) { parked->drop_owner(ended); });
   hooks.on_document_ended = [weak_link] {
@@ -124,7 +177,7 @@ std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
     }
   };
 
-  hooks.on_message = [weak_link, shared, parked](platform::PageMessage message) {
+  hooks.on_message = [weak_link, shared, parked, documents](platform::PageMessage message) {
     std::shared_ptr<WebViewLink> webview = weak_link.lock();
     if (webview == nullptr || !webview->alive()) {
       return;
@@ -142,6 +195,7 @@ std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
     call_request.command = std::move(call.command);
     call_request.callback = call.callback;
     call_request.error = call.error;
+    call_request.origin_url = documents->parsed(message.page_url);
     call_request.origin = std::move(message.page_url);
     call_request.headers = std::move(call.headers);
     call_request.body = std::move(call.payload);

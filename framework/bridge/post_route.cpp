@@ -52,6 +52,21 @@ platform::SchemeResponse with_cors_headers(platform::SchemeResponse response) {
 
 std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::SchemeRequest& request,
                                                              bool webview_alive) {
+  auto outcome = accept_post_head(request, webview_alive);
+  auto* call = std::get_if<PostCall>(&outcome);
+  if (call == nullptr) {
+    return outcome;
+  }
+  auto body = read_post_body(call->json_body, request.body);
+  if (auto* refused = std::get_if<platform::SchemeResponse>(&body)) {
+    return std::move(*refused);
+  }
+  call->body = std::move(std::get<InvokeBody>(body));
+  return outcome;
+}
+
+std::variant<platform::SchemeResponse, PostCall> accept_post_head(
+    const platform::SchemeRequest& request, bool webview_alive) {
   // 1 and 2: the preflight and other methods.
   if (request.method == "OPTIONS") {
     platform::SchemeResponse response;
@@ -96,10 +111,12 @@ std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::Sch
   if (!is_visible_header_text(*origin)) {
     return failed("Origin header value must be a string");
   }
-  if (!parse_url(*origin)) {
+  auto origin_url = parse_url(*origin);
+  if (!origin_url) {
     return failed("Origin header is not a valid URL");
   }
   call.origin = *origin;
+  call.origin_url = std::move(*origin_url);
   // 8
   for (auto [name, target] :
        {std::pair{kCallbackIdHeader, &call.callback}, std::pair{kErrorIdHeader, &call.error}}) {
@@ -113,30 +130,40 @@ std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::Sch
     }
     *target = *id;
   }
-  // 9
-  if (content_type == "application/octet-stream") {
-    call.body = request.body;
-  } else if (content_type == "application/json") {
-    auto body = read_bounded_json(
-        std::string_view(reinterpret_cast<const char*>(request.body.data()), request.body.size()));
-    if (!body) {
-      return failed(body.error().message);
-    }
-    call.body = std::move(*body);
-  } else {
+  // 9: the type here, the body in read_post_body.
+  if (content_type == "application/json") {
+    call.json_body = true;
+  } else if (content_type != "application/octet-stream") {
     return failed("content type " + content_type + " is not implemented");
   }
   return call;
 }
 
+std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body,
+                                                                  std::vector<std::uint8_t> body) {
+  if (!json_body) {
+    return InvokeBody(std::move(body));
+  }
+  auto value =
+      read_bounded_json(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+  if (!value) {
+    return failed(value.error().message);
+  }
+  return InvokeBody(std::move(*value));
+}
+
 std::string credited_post_origin(std::string_view origin_header, std::string_view document_url) {
   auto sender = parse_url(origin_header);
   auto document = parse_url(document_url);
-  if (!sender || !document || !sender->host || sender->scheme != document->scheme ||
-      sender->host != document->host || sender->port != document->port) {
+  if (!sender || !document || !origin_names_document(*sender, *document)) {
     return {};
   }
   return std::string(document_url);
+}
+
+bool origin_names_document(const Url& origin, const Url& document) {
+  return origin.host && origin.scheme == document.scheme && origin.host == document.host &&
+         origin.port == document.port;
 }
 
 platform::SchemeResponse post_reply_response(const InvokeReply& reply) {

@@ -1,15 +1,21 @@
 // The call endpoint: a POST to "ipc" carries one call; its reply is the HTTP response.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "framework/core/invoke.h"
+#include "framework/core/url.h"
 #include "framework/platform/platform.h"
 
 namespace tarnwell::bridge {
+
+// JSON bodies from this size on are read on a worker thread, so that the main thread goes on
+// answering other calls meanwhile; below it the hop would cost more than the read.
+inline constexpr std::size_t kBodyReadOffMainThread = 256 * 1024;
 
 // A POST that passed every check of the call endpoint.
 struct PostCall {
@@ -17,7 +23,9 @@ struct PostCall {
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   std::string call_key;
-  std::string origin;  // the "Origin" header, an absolute URL
+  std::string origin;      // the "Origin" header, an absolute URL
+  Url origin_url;          // the same, parsed
+  bool json_body = false;  // the body is JSON to parse, else bytes to take as they are
   InvokeBody body;
 };
 
@@ -27,10 +35,21 @@ struct PostCall {
 std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::SchemeRequest& request,
                                                              bool webview_alive);
 
+// accept_post in two parts, so that the body can be read elsewhere: every check but the body's
+// (the call's body is left empty), then the body, taken over without a copy.
+std::variant<platform::SchemeResponse, PostCall> accept_post_head(
+    const platform::SchemeRequest& request, bool webview_alive);
+std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body,
+                                                                  std::vector<std::uint8_t> body);
+
 // The origin a POST is credited with: the URL of the document the web view last committed when
 // the request's "Origin" (set by the web view, not by page code) names that document's origin;
 // otherwise empty, an origin that cannot be known.
 std::string credited_post_origin(std::string_view origin_header, std::string_view document_url);
+
+// The test of credited_post_origin on URLs already parsed: whether the "Origin" names the
+// document's origin.
+bool origin_names_document(const Url& origin, const Url& document);
 
 // Adds the two CORS headers that every response of the call endpoint carries.
 platform::SchemeResponse with_cors_headers(platform::SchemeResponse response);

@@ -4,6 +4,10 @@ function encodeBody(value) {
     return { contentType: 'application/octet-stream', data: value }
   }
   const data = JSON.stringify(value, function (_key, item) {
+    // Most values are no objects; only objects can need converting.
+    if (item === null || typeof item !== 'object') {
+      return item
+    }
     if (item instanceof Map) {
       return Object.fromEntries(item.entries())
     }
@@ -13,11 +17,7 @@ function encodeBody(value) {
     if (item instanceof ArrayBuffer) {
       return Array.from(new Uint8Array(item))
     }
-    if (
-      item !== null &&
-      typeof item === 'object' &&
-      typeof item.__TARNWELL_TO_BRIDGE__ === 'function'
-    ) {
+    if (typeof item.__TARNWELL_TO_BRIDGE__ === 'function') {
       return item.__TARNWELL_TO_BRIDGE__()
     }
     return item

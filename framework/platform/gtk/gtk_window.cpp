@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/platform/crash_reloads.h"
 #include "framework/platform/gtk/freed_memory.h"
@@ -168,51 +170,112 @@ void dispatch_scheme_request(ContextEntry& entry, WebKitURISchemeRequest* reques
   });
 }
 
-// A request body being read off the main thread (a large POST must not freeze the window).
+// A request body that did not fit the first read: read to its end on a worker thread (a large
+// POST must not hold the main thread up), straight into the buffer the handler is given.
 struct BodyRead {
   ContextEntry* entry;
   WebKitURISchemeRequest* request;  // a reference of its own
-  GOutputStream* sink;
+  GInputStream* stream;             // a reference of its own
+  std::vector<std::uint8_t> body;   // the first `filled` bytes are read
+  std::size_t filled;
+  std::size_t expected;  // the Content-Length, or 0 when not given
+
+  ~BodyRead() {
+    g_object_unref(stream);
+    g_object_unref(request);
+  }
 };
 
-void on_body_read(GObject* sink, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+// Reads into `body` from `filled` on until the stream ends or `body` is full; false on an error.
+bool read_into(GInputStream* stream, std::vector<std::uint8_t>& body, std::size_t& filled,
+               GCancellable* cancellable, GError** error) {
+  gsize got = 0;
+  const gboolean read = g_input_stream_read_all(stream, body.data() + filled, body.size() - filled,
+                                                &got, cancellable, error);
+  filled += got;
+  return read != FALSE;
+}
+
+void read_body_in_thread(GTask* task, gpointer /*source*/, gpointer data,
+                         GCancellable* cancellable) {
+  auto* read = static_cast<BodyRead*>(data);
+  std::vector<std::uint8_t>& body = read->body;
   GError* error = nullptr;
-  g_output_stream_splice_finish(G_OUTPUT_STREAM(sink), result, &error);
+  while (read->filled == body.size()) {
+    // One byte past the expected length, so that seeing the end needs no larger buffer.
+    body.resize(std::max(body.size() * 2, read->expected + 1));
+    if (!read_into(read->stream, body, read->filled, cancellable, &error)) {
+      g_task_return_error(task, error);
+      return;
+    }
+  }
+  body.resize(read->filled);
+  g_input_stream_close(read->stream, nullptr, nullptr);
+  g_task_return_boolean(task, TRUE);
+}
+
+void on_body_read(GObject* /*source*/, GAsyncResult* result, gpointer /*data*/) {
+  auto* read = static_cast<BodyRead*>(g_task_get_task_data(G_TASK(result)));
+  GError* error = nullptr;
+  g_task_propagate_boolean(G_TASK(result), &error);
   MainLoop::instance().trap([&] {
     if (error) {
       webkit_uri_scheme_request_finish_error(read->request, error);
       return;
     }
-    GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(read->sink));
-    gsize size = 0;
-    const auto* bytes_data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
-    std::vector<std::uint8_t> body(bytes_data, bytes_data + size);
-    g_bytes_unref(bytes);
-    if (size >= kLargeBodyBytes) release_freed_memory_when_quiet();
-    dispatch_scheme_request(*read->entry, read->request, std::move(body));
+    if (read->body.size() >= kLargeBodyBytes) release_freed_memory_when_quiet();
+    dispatch_scheme_request(*read->entry, read->request, std::move(read->body));
   });
   if (error) g_error_free(error);
-  g_object_unref(read->sink);
-  g_object_unref(read->request);
+}
+
+std::size_t content_length_of(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers == nullptr) return 0;
+  const goffset length = soup_message_headers_get_content_length(headers);
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* entry = static_cast<ContextEntry*>(data);
   MainLoop::instance().trap([&] {
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-    if (!body) {
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream) {
       dispatch_scheme_request(*entry, request, {});
       return;
     }
-    auto* read = new BodyRead{entry, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                              g_memory_output_stream_new_resizable()};
-    g_output_stream_splice_async(
-        read->sink, body,
-        static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
-                                              G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-        G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
-    g_object_unref(body);
+    // The web view hands the body over in memory: most calls are small enough to take at once,
+    // without a hop to another thread. One byte past the expected length shows the end.
+    constexpr std::size_t kFirstRead = 4 * 1024;
+    constexpr std::size_t kReadAtOnce = 64 * 1024;
+    const std::size_t expected = content_length_of(request);
+    std::vector<std::uint8_t> body(expected > 0 ? std::min(expected + 1, kReadAtOnce) : kFirstRead);
+    std::size_t filled = 0;
+    GError* error = nullptr;
+    bool first_read = read_into(stream, body, filled, nullptr, &error);
+    while (first_read && filled == body.size() && body.size() < kReadAtOnce) {
+      body.resize(std::min(body.size() * 4, kReadAtOnce));
+      first_read = read_into(stream, body, filled, nullptr, &error);
+    }
+    if (!first_read || filled < body.size()) {
+      g_input_stream_close(stream, nullptr, nullptr);
+      g_object_unref(stream);
+      if (!first_read) {
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+      }
+      body.resize(filled);
+      dispatch_scheme_request(*entry, request, std::move(body));
+      return;
+    }
+    auto* read = new BodyRead{entry,  WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                              stream, std::move(body),
+                              filled, expected};
+    GTask* task = g_task_new(nullptr, nullptr, on_body_read, nullptr);
+    g_task_set_task_data(task, read, [](gpointer done) { delete static_cast<BodyRead*>(done); });
+    g_task_run_in_thread(task, read_body_in_thread);
+    g_object_unref(task);
   });
 }
 

@@ -8,7 +8,6 @@ given up."""
 import os
 import signal
 import time
-import unittest
 
 import tarnwell_e2e as e2e
 
@@ -150,21 +149,21 @@ class HostilePagesTest(e2e.TestCase):
         self.assertEqual(app.stderr().count("not reloaded again"), 1, app.stderr())
         self.assertTrue(app.running(), app.stderr())
 
-    # Today the small calls wait until the big one has arrived whole (about 12 s for 200 MB on a
-    # loaded machine), so this is known to fail; it passes once a big body no longer holds them.
-    @unittest.expectedFailure
+    # The page's own web view holds the page for seconds while it takes a 200 MB body in (the send
+    # itself, and the first call after it, which it passes on only once the body is handed over);
+    # every call after that is answered while the body is still being read.
     def test_calls_are_answered_while_a_big_call_arrives(self):
         app = self.run_case("big-post")
         report = e2e.site.wait_for_report(
             lambda r: r.get("page") == "big-post" and r.get("done"), timeout=300)
         self.assertNotIn("error", report)
-        print("while a 200 MB call arrived: %d calls answered, the slowest in %.1f ms (sending "
-              "it took the page %.1f ms, its longest timer gap %.1f ms)"
-              % (report["calls"], report["slowest"], report["sendMs"], report["longestTickGap"]),
-              flush=True)
         self.assertEqual(report["big"], ANSWER, report)
-        self.assertGreater(report["calls"], 0)
-        self.assertLess(report["slowest"], 1000)
+        self.assertGreater(report["calls"], 1, report)
+        print("while a 200 MB call arrived: %d calls answered, the slowest in %.1f ms (sending "
+              "it took the page %.1f ms, the first call after it %.1f ms, its longest timer gap "
+              "%.1f ms)" % (report["calls"], report["slowest"], report["sendMs"], report["first"],
+                            report["longestTickGap"]), flush=True)
+        self.assertLess(report["slowest"], 100, report)
         self.assertTrue(app.running(), app.stderr())
 
 
