@@ -14,8 +14,9 @@
 namespace tarnwell::bridge {
 
 // JSON bodies from this size on are read on a worker thread, so that the main thread goes on
-// answering other calls meanwhile; below it the hop would cost more than the read.
-inline constexpr std::size_t kBodyReadOffMainThread = 256 * 1024;
+// answering other calls meanwhile. Below it the hop to a worker and back costs more than the read
+// itself (a 1 MB call measured twice as slow through the worker).
+inline constexpr std::size_t kBodyReadOffMainThread = 4 * 1024 * 1024;
 
 // A POST that passed every check of the call endpoint.
 struct PostCall {
