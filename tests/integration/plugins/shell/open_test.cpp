@@ -2,12 +2,10 @@
 // file manager, a default handler for folders in a throwaway XDG home, and a program on PATH, each
 // recording what it was asked to open.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include "framework/platform/gtk/gio_opener.h"
 #include "framework/platform/os.h"
 #include "plugins/shell/open_with_shell.h"
+#include "tests/support/session_bus.h"
 
 namespace tarnwell::shell {
 namespace {
@@ -61,7 +60,7 @@ std::string recorder_script(const fs::path& record) {
 }
 
 // The desktop, set up once before the first GIO call reads the environment.
-class Desktop : public testing::Environment {
+class Desktop : public ::testing::Environment {
  public:
   static inline fs::path root;
 
@@ -83,17 +82,8 @@ class Desktop : public testing::Environment {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("PATH", ((root / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
 
-    FILE* daemon = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-    ASSERT_NE(daemon, nullptr);
-    char address[512] = {};
-    char pid[32] = {};
-    ASSERT_NE(std::fgets(address, sizeof address, daemon), nullptr);
-    ASSERT_NE(std::fgets(pid, sizeof pid, daemon), nullptr);
-    pclose(daemon);
-    std::string bus(address);
-    bus.erase(bus.find_last_not_of('\n') + 1);
-    daemon_pid_ = std::atoi(pid);
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    bus_.start();
+    if (::testing::Test::HasFatalFailure()) return;
 
     const fs::path ready = root / "file-manager-ready";
     const std::string script = std::string(std::getenv("TARNWELL_SOURCE_DIR")) +
@@ -111,18 +101,18 @@ class Desktop : public testing::Environment {
 
   void TearDown() override {
     // The fake file manager ends with the bus.
-    if (daemon_pid_ > 0) kill(daemon_pid_, SIGTERM);
+    bus_.stop();
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
 
  private:
-  int daemon_pid_ = 0;
+  testing::PrivateSessionBus bus_;
 };
 
-const testing::Environment* const kDesktop = testing::AddGlobalTestEnvironment(new Desktop);
+const ::testing::Environment* const kDesktop = ::testing::AddGlobalTestEnvironment(new Desktop);
 
-class ShellOpen : public testing::Test {
+class ShellOpen : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name :

@@ -76,6 +76,17 @@ class MenuGroup : public ::testing::Test {
 
   testing::FakeWindowRecord& record() { return *platform_->windows.front(); }
 
+  // The page channel's way into the main web view, as the application attaches it when admission
+  // is on.
+  auto attach_page(platform::WebViewHooks& hooks) {
+    return app_->handle().state().page_bridge().attach(
+        "main", "main", hooks, {},
+        [weak = std::weak_ptr<Window>(window_)]() -> platform::NativeWindow* {
+          auto window = weak.lock();
+          return window ? window->native() : nullptr;
+        });
+  }
+
   std::shared_ptr<FakePlatform::State> platform_ = std::make_shared<FakePlatform::State>();
   std::optional<App> app_;
   std::shared_ptr<Window> window_;
@@ -203,14 +214,8 @@ TEST_F(MenuGroup, DeepSubmenusStopWithAClearError) {
 }
 
 TEST_F(MenuGroup, WindowMenuFollowsChangesAndItsItemsAct) {
-  // The page channel's way into the web view (the application attaches it when admission is on).
   platform::WebViewHooks hooks;
-  auto link = app_->handle().state().page_bridge().attach(
-      "main", "main", hooks, {},
-      [weak = std::weak_ptr<Window>(window_)]() -> platform::NativeWindow* {
-        auto window = weak.lock();
-        return window ? window->native() : nullptr;
-      });
+  auto link = attach_page(hooks);
   json menu = make("Menu", {{"items",
                              {{{"id", "open"}, {"text", "Open"}, {"handler", "__CHANNEL__:9"}},
                               {{"item", "CloseWindow"}},
@@ -262,12 +267,7 @@ json with_rids(json args, const std::map<std::string, json>& rids) {
 // window's menu bar: [plain "p", check "c", submenu "s" holding "deep"].
 TEST_F(MenuGroup, CommandsOnItemsPopupsAndMenusShown) {
   platform::WebViewHooks hooks;
-  auto link = app_->handle().state().page_bridge().attach(
-      "main", "main", hooks, {},
-      [weak = std::weak_ptr<Window>(window_)]() -> platform::NativeWindow* {
-        auto window = weak.lock();
-        return window ? window->native() : nullptr;
-      });
+  auto link = attach_page(hooks);
   json menu = make("Menu", {{"id", "bar"},
                             {"items",
                              {{{"id", "p"}, {"text", "Plain"}, {"handler", "__CHANNEL__:5"}},

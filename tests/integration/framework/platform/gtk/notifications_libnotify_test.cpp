@@ -1,11 +1,9 @@
 // The libnotify back end against a notification server on a private session bus (the e2e tests'
 // recording server): texts that are not UTF-8 arrive repaired, and the call still succeeds.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 
 #include "framework/platform/gtk/notifications_libnotify.h"
 #include "framework/platform/os.h"
+#include "tests/support/session_bus.h"
 
 namespace tarnwell::platform::gtk {
 namespace {
@@ -49,7 +48,7 @@ std::vector<nlohmann::json> wait_for_events(const fs::path& log, const std::stri
 
 // A private session bus with the recording notification server on it, set up before libnotify
 // first reads the environment.
-class NotificationDesktop : public testing::Environment {
+class NotificationDesktop : public ::testing::Environment {
  public:
   static inline fs::path root;
   static fs::path log() { return root / "notifications.jsonl"; }
@@ -57,17 +56,8 @@ class NotificationDesktop : public testing::Environment {
   void SetUp() override {
     root = fs::temp_directory_path() / ("tarnwell-libnotify-" + std::to_string(getpid()));
     fs::create_directories(root);
-    FILE* daemon = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-    ASSERT_NE(daemon, nullptr);
-    char address[512] = {};
-    char pid[32] = {};
-    ASSERT_NE(std::fgets(address, sizeof address, daemon), nullptr);
-    ASSERT_NE(std::fgets(pid, sizeof pid, daemon), nullptr);
-    pclose(daemon);
-    std::string bus(address);
-    bus.erase(bus.find_last_not_of('\n') + 1);
-    daemon_pid_ = std::atoi(pid);
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    bus_.start();
+    if (::testing::Test::HasFatalFailure()) return;
 
     const std::string server = std::string(std::getenv("TARNWELL_SOURCE_DIR")) +
                                "/tests/e2e/harness/notification_server.py";
@@ -78,17 +68,17 @@ class NotificationDesktop : public testing::Environment {
 
   void TearDown() override {
     // The server ends with the bus.
-    if (daemon_pid_ > 0) kill(daemon_pid_, SIGTERM);
+    bus_.stop();
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
 
  private:
-  int daemon_pid_ = 0;
+  testing::PrivateSessionBus bus_;
 };
 
-const testing::Environment* const kDesktop =
-    testing::AddGlobalTestEnvironment(new NotificationDesktop);
+const ::testing::Environment* const kDesktop =
+    ::testing::AddGlobalTestEnvironment(new NotificationDesktop);
 
 TEST(LibnotifyBackend, TextsThatAreNotUtf8ArriveRepaired) {
   struct Case {
