@@ -152,15 +152,6 @@ std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body
   return InvokeBody(std::move(*value));
 }
 
-std::string credited_post_origin(std::string_view origin_header, std::string_view document_url) {
-  auto sender = parse_url(origin_header);
-  auto document = parse_url(document_url);
-  if (!sender || !document || !origin_names_document(*sender, *document)) {
-    return {};
-  }
-  return std::string(document_url);
-}
-
 bool origin_names_document(const Url& origin, const Url& document) {
   return origin.host && origin.scheme == document.scheme && origin.host == document.host &&
          origin.port == document.port;

@@ -43,13 +43,9 @@ std::variant<platform::SchemeResponse, PostCall> accept_post_head(
 std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body,
                                                                   std::vector<std::uint8_t> body);
 
-// The origin a POST is credited with: the URL of the document the web view last committed when
-// the request's "Origin" (set by the web view, not by page code) names that document's origin;
-// otherwise empty, an origin that cannot be known.
-std::string credited_post_origin(std::string_view origin_header, std::string_view document_url);
-
-// The test of credited_post_origin on URLs already parsed: whether the "Origin" names the
-// document's origin.
+// Whether a POST's "Origin" (set by the web view, not by page code) names the origin of the
+// document the web view last committed. Only then is the call credited to that document; otherwise
+// its origin cannot be known.
 bool origin_names_document(const Url& origin, const Url& document);
 
 // Adds the two CORS headers that every response of the call endpoint carries.
