@@ -42,7 +42,7 @@ void admit_call(const std::shared_ptr<PageBridge::Shared>& shared, CallRequest r
 class DocumentUrlMemo {
  public:
   std::shared_ptr<const Url> parsed(const std::string& text) {
-    if (text != text_ || (url_ == nullptr && !text.empty())) {
+    if (text != text_) {
       auto url = parse_url(text);
       url_ = url ? std::make_shared<const Url>(std::move(*url)) : nullptr;
       text_ = text;
