@@ -77,3 +77,45 @@ void BM_ReadBodyWithJsonLibrary(benchmark::State& state) {
 BENCHMARK(BM_ReadBodyWithJsonLibrary)->Arg(100000)->Arg(1000000);
 
 }  // namespace
+
+namespace {
+
+// Writing a reply of about 100 kB and 1 MB: the value's copy (what a command hands over), the depth
+// check, and the text of each route.
+void BM_CopyReplyValue(benchmark::State& state) {
+  const auto value = nlohmann::json::parse(body_of(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    auto reply = tarnwell::InvokeReply::success(value);
+    benchmark::DoNotOptimize(reply);
+  }
+}
+BENCHMARK(BM_CopyReplyValue)->Arg(100000)->Arg(1000000);
+
+void BM_ReplyDepthCheck(benchmark::State& state) {
+  const auto reply = tarnwell::InvokeReply::success(
+      nlohmann::json::parse(body_of(static_cast<std::size_t>(state.range(0)))));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tarnwell::bridge::too_deep_reply_failure(reply));
+  }
+}
+BENCHMARK(BM_ReplyDepthCheck)->Arg(100000)->Arg(1000000);
+
+void BM_PostReply(benchmark::State& state) {
+  const auto reply = tarnwell::InvokeReply::success(
+      nlohmann::json::parse(body_of(static_cast<std::size_t>(state.range(0)))));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tarnwell::bridge::post_reply_response(reply));
+  }
+}
+BENCHMARK(BM_PostReply)->Arg(100000)->Arg(1000000);
+
+void BM_MessageReply(benchmark::State& state) {
+  const auto reply = tarnwell::InvokeReply::success(
+      nlohmann::json::parse(body_of(static_cast<std::size_t>(state.range(0)))));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tarnwell::bridge::message_reply_value(reply, {123456, 654321, false}));
+  }
+}
+BENCHMARK(BM_MessageReply)->Arg(100000)->Arg(1000000);
+
+}  // namespace

@@ -70,12 +70,25 @@ std::vector<std::string> routes_of(const std::string& view) {
   return {"bridge", "message", "message-reply"};
 }
 
+// For profiling one road at a time: BENCH_ONLY="seq,arg1m" keeps those figures (and "events",
+// "road"), BENCH_VIEWS="post" that page, BENCH_ROUTES="bridge" that route. Unset: everything.
+bool chosen(const char* variable, const std::string& name) {
+  const char* list = std::getenv(variable);
+  if (list == nullptr || *list == '\0') return true;
+  const std::string wrapped = "," + std::string(list) + ",";
+  return wrapped.find("," + name + ",") != std::string::npos;
+}
+
 std::vector<Step> schedule(int rounds) {
   std::vector<Step> steps;
   for (int round = 0; round < rounds; ++round) {
     for (const Figure& figure : kFigures) {
+      if (!chosen("BENCH_ONLY", figure.name)) continue;
       for (const std::string view : {"post", "message"}) {
+        if (!chosen("BENCH_VIEWS", view)) continue;
         std::vector<std::string> routes = routes_of(view);
+        std::erase_if(routes,
+                      [](const std::string& route) { return !chosen("BENCH_ROUTES", route); });
         // Alternate which route goes first, so neither always runs on a warmer page.
         if (round % 2 == 1) std::reverse(routes.begin(), routes.end());
         for (const std::string& route : routes) {
@@ -85,6 +98,7 @@ std::vector<Step> schedule(int rounds) {
       }
     }
     for (int listeners : {1, 100}) {
+      if (!chosen("BENCH_ONLY", "events")) break;
       Step events{"post", "bridge", "events", round};
       events.listeners = listeners;
       events.count = 1000;
@@ -92,6 +106,7 @@ std::vector<Step> schedule(int rounds) {
     }
     // The same road as the shipped program's page runs (road_page.html): 1000 calls one at a
     // time, then 10 batches of 100 in flight.
+    if (!chosen("BENCH_ONLY", "road")) continue;
     Step road{"post", "bridge", "road", round};
     road.batch = 100;
     road.batches = 10;

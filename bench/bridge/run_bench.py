@@ -83,6 +83,8 @@ def routes_report(lines):
         print("\n%s route" % view)
         for figure in figures:
             mine = [c for c in chunks if c["view"] == view and c["figure"] == figure]
+            if not mine:
+                continue
             routes = [r for r in ["bridge"] + FLOORS[view] if any(c["route"] == r for c in mine)]
             by_route = {r: [c for c in mine if c["route"] == r] for r in routes}
             sequential = "gaps_us" in mine[0]
@@ -95,7 +97,7 @@ def routes_report(lines):
                     rate = statistics.median(c.get("calls_per_second", 0) for c in by_route[route])
                     cells.append("%s %7.0f calls/s" % (route, rate))
             shown = []
-            for floor in routes[1:]:
+            for floor in routes[1:] if routes[0] == "bridge" else []:
                 if sequential:
                     entry = {"p50": paired_ratio(by_route["bridge"], by_route[floor], "p50_us"),
                              "p99": paired_ratio(by_route["bridge"], by_route[floor], "p99_us")}
@@ -159,6 +161,8 @@ def main():
     app.stop()
     ratios = routes_report(lines)
     events_report(lines)
+    if any(os.environ.get(name) for name in ("BENCH_ONLY", "BENCH_VIEWS", "BENCH_ROUTES")):
+        return  # a profiling run of some roads only
 
     seen = len(e2e.site.reports())
     shipped = e2e.App([program], name="shipped")
