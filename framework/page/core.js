@@ -11,6 +11,23 @@
     return `${protocolUrlBeforeName}${protocol}${protocolUrlAfterName}${encoded}`
   }
 
+  // Random unsigned 32-bit ids, drawn a block at a time, so that a call does not allocate a typed
+  // array and enter the browser's random source for each of its two ids. What it uses is captured
+  // before any page script runs, as the sender's members are.
+  const apply = Reflect.apply
+  const randomSource = window.crypto
+  const fillRandom = randomSource.getRandomValues
+  const randomIds = new Uint32Array(64)
+  let nextRandomId = randomIds.length
+
+  function randomId() {
+    if (nextRandomId === randomIds.length) {
+      apply(fillRandom, randomSource, [randomIds])
+      nextRandomId = 0
+    }
+    return randomIds[nextRandomId++]
+  }
+
   // Maps unsigned 32-bit ids to the page functions that replies and channel messages go to.
   class CallbackRegistry {
     #entries = new Map()
@@ -18,7 +35,7 @@
     register(callback, once) {
       let id
       do {
-        id = window.crypto.getRandomValues(new Uint32Array(1))[0]
+        id = randomId()
       } while (this.#entries.has(id))
       this.#entries.set(id, { callback, once })
       return id

@@ -19,25 +19,29 @@
   const parseJson = JSON.parse
   const toNumber = Number
 
+  // An answer that cannot be delivered is dropped, as a reply script that fails is.
+  function ignore() {}
+
   function deliver(answer) {
     if (typeof answer !== 'string') {
       return
     }
-    const space = apply(stringIndexOf, answer, [' '])
-    const id = toNumber(apply(stringSlice, answer, [0, space]))
-    const value = parseJson(apply(stringSlice, answer, [space + 1]))
-    window.__TARNWELL_INTERNALS__.runCallback(id, value)
+    try {
+      const space = apply(stringIndexOf, answer, [' '])
+      const id = toNumber(apply(stringSlice, answer, [0, space]))
+      const value = parseJson(apply(stringSlice, answer, [space + 1]))
+      window.__TARNWELL_INTERNALS__.runCallback(id, value)
+    } catch (failure) {
+      ignore(failure)
+    }
   }
-
-  // An answer that cannot be delivered is dropped, as a reply script that fails is.
-  function ignore() {}
 
   Object.defineProperty(window, 'ipc', {
     value: Object.freeze({
       postMessage(message) {
         const answer = post(message)
         if (answer instanceof PromiseClass) {
-          apply(promiseThen, apply(promiseThen, answer, [deliver]), [undefined, ignore])
+          apply(promiseThen, answer, [deliver, ignore])
         }
       }
     })

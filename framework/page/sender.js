@@ -58,6 +58,11 @@
     return record
   }
 
+  // A page function that throws while taking its reply is the page's own fault, not the route's.
+  function callbackFailed(reason) {
+    apply(logError, console, ['[TARNWELL] a reply callback failed', reason])
+  }
+
   function readBody(response) {
     const contentType = response.headers.get('content-type') || ''
     switch (contentType.split(',')[0]) {
@@ -80,24 +85,31 @@
       headers: requestHeaders(options && options.headers, contentType, callback, error)
     }
     const url = window.__TARNWELL_INTERNALS__.convertFileSrc(cmd, 'ipc')
-    apply(nativeFetch, window, [url, init])
-      .then((response) => {
+    // A failed request or an unreadable reply moves this page to the message route for good.
+    const fallBack = (reason) => {
+      try {
+        apply(warn, console, [
+          '[TARNWELL] the call endpoint failed; this page now sends its calls as messages',
+          reason
+        ])
+        useMessageRoute = true
+        sendByMessage(message)
+      } catch (failure) {
+        callbackFailed(failure)
+      }
+    }
+    // One reaction for the response and one for its body: each step a call waits on is a turn of
+    // the page's job queue.
+    apply(nativeFetch, window, [url, init]).then((response) => {
+      try {
         const target = response.headers.get('Bridge-Reply-Status') === 'ok' ? callback : error
-        return readBody(response).then((value) => [target, value])
-      })
-      .then(
-        ([target, value]) => window.__TARNWELL_INTERNALS__.runCallback(target, value),
-        (reason) => {
-          apply(warn, console, [
-            '[TARNWELL] the call endpoint failed; this page now sends its calls as messages',
-            reason
-          ])
-          useMessageRoute = true
-          sendByMessage(message)
-        }
-      )
-      // A page function that throws while taking its reply is the page's own fault, not the route's.
-      .catch((reason) => apply(logError, console, ['[TARNWELL] a reply callback failed', reason]))
+        readBody(response)
+          .then((value) => window.__TARNWELL_INTERNALS__.runCallback(target, value), fallBack)
+          .catch(callbackFailed)
+      } catch (reason) {
+        fallBack(reason)
+      }
+    }, fallBack)
   }
 
   function sendByMessage(message) {

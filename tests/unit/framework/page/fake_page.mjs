@@ -60,7 +60,7 @@ export function makePage({ respond = () => fakeResponse({}), subdomain = false }
     clearInterval,
     crypto: {
       getRandomValues(array) {
-        array[0] = nextId++
+        for (let i = 0; i < array.length; i++) array[i] = nextId++
         return array
       }
     },

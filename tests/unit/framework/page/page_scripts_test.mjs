@@ -286,7 +286,7 @@ test('a page channel travels as its id string', () => {
 test('calls made before the dispatcher exists wait and go out in order', async () => {
   const page = makePage()
   // A core script on its own, without a dispatcher yet.
-  const sandbox = { console: { warn() {}, error() {} }, setInterval, clearInterval, crypto: { getRandomValues: (a) => { a[0] = Math.floor(Math.random() * 2 ** 32); return a } } }
+  const sandbox = { console: { warn() {}, error() {} }, setInterval, clearInterval, crypto: { getRandomValues: (a) => { for (let i = 0; i < a.length; i++) a[i] = Math.floor(Math.random() * 2 ** 32); return a } } }
   const context = vm.createContext(sandbox)
   vm.runInContext('var window = globalThis', context)
   vm.runInContext(read('bootstrap.js'), context)
