@@ -11,6 +11,7 @@
   const nativeIpc = window.ipc
   const nativeIpcPost = nativeIpc && nativeIpc.postMessage
   const stringSlice = String.prototype.slice
+  const stringIndexOf = String.prototype.indexOf
   const stringToLowerCase = String.prototype.toLowerCase
   const isArray = Array.isArray
   const objectKeys = Object.keys
@@ -65,7 +66,8 @@
 
   function readBody(response) {
     const contentType = response.headers.get('content-type') || ''
-    switch (contentType.split(',')[0]) {
+    const comma = apply(stringIndexOf, contentType, [','])
+    switch (comma === -1 ? contentType : apply(stringSlice, contentType, [0, comma])) {
       case 'application/json':
         return response.json()
       case 'text/plain':
