@@ -238,6 +238,15 @@ int main(int argc, char** argv) {
     if (recording) arrivals.push_back(Clock::now());
   };
   auto reply_size = [&] { return current < steps.size() ? steps[current].reply : 0; };
+  // The bridge's reply values for the chunk, made before it starts, as the floors' reply texts
+  // are: building a command's value is the command's cost, not the route's.
+  std::vector<Json> prepared_replies;
+  auto next_reply = [&] {
+    if (prepared_replies.empty()) return reply_of(reply_size()).value;
+    Json value = std::move(prepared_replies.back());
+    prepared_replies.pop_back();
+    return value;
+  };
   auto run_step = [&] {
     if (current >= steps.size()) {
       print_line({{"end", true}});
@@ -247,6 +256,11 @@ int main(int argc, char** argv) {
     const Step& step = steps[current];
     recording = false;
     arrivals.clear();
+    prepared_replies.clear();
+    if (step.reply > 0 && step.route == "bridge") {
+      const auto calls = static_cast<std::size_t>(step.warm + step.batch * step.batches);
+      prepared_replies.assign(calls, reply_of(step.reply).value);
+    }
     links[step.view]->evaluate("window.__bench.run(" + step_json(step, current, floor_url).dump() +
                                ")");
   };
@@ -255,7 +269,7 @@ int main(int argc, char** argv) {
     const Json* args = std::get_if<Json>(&call.body);
     if (call.command == "noop") {
       stamp();
-      call.respond(InvokeReply::success(reply_of(reply_size()).value));
+      call.respond(InvokeReply::success(next_reply()));
     } else if (call.command == "version") {
       call.respond(InvokeReply::success(Json("0.1.0")));
     } else if (call.command == "mark") {
