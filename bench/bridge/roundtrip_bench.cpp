@@ -315,20 +315,23 @@ int main(int argc, char** argv) {
     platform::WebViewHooks hooks;
     std::shared_ptr<bridge::WebViewLink> link = page_bridge.attach(view, view, hooks);
     links[view] = link;
-    // A broken reply to this one command moves the page to the message route.
-    platform::SchemeHandler endpoint = hooks.schemes["ipc"];
-    hooks.schemes["ipc"] = [endpoint](platform::SchemeRequest request,
-                                      platform::SchemeResponder respond) {
-      if (request.method == "POST" &&
-          percent_decode(bridge::url_path(request.url)) == "/plugin:bench|use_message_route") {
-        platform::SchemeResponse broken;
-        broken.headers = {{"Content-Type", "application/json"}, {"Bridge-Reply-Status", "ok"}};
-        broken.body = {'{'};
-        respond(bridge::with_cors_headers(std::move(broken)));
-        return;
-      }
-      endpoint(std::move(request), std::move(respond));
-    };
+    // On the message page, a broken reply to this one command moves it to the message route; the
+    // POST page's calls reach the bridge's own handler.
+    if (view == "message") {
+      platform::SchemeHandler endpoint = hooks.schemes["ipc"];
+      hooks.schemes["ipc"] = [endpoint](platform::SchemeRequest request,
+                                        platform::SchemeResponder respond) {
+        if (request.method == "POST" &&
+            percent_decode(bridge::url_path(request.url)) == "/plugin:bench|use_message_route") {
+          platform::SchemeResponse broken;
+          broken.headers = {{"Content-Type", "application/json"}, {"Bridge-Reply-Status", "ok"}};
+          broken.body = {'{'};
+          respond(bridge::with_cors_headers(std::move(broken)));
+          return;
+        }
+        endpoint(std::move(request), std::move(respond));
+      };
+    }
     // The POST floor: a custom scheme answered at once with the bridge's reply headers.
     hooks.schemes[kFloorScheme] = [&](platform::SchemeRequest request,
                                       platform::SchemeResponder respond) {
