@@ -91,30 +91,32 @@ void BM_CopyReplyValue(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyReplyValue)->Arg(100000)->Arg(1000000);
 
-void BM_ReplyDepthCheck(benchmark::State& state) {
+// One step of writing a reply of the benchmark's size, timed alone.
+template <class Step>
+void time_reply_step(benchmark::State& state, Step step) {
   const auto reply = tarnwell::InvokeReply::success(
       nlohmann::json::parse(body_of(static_cast<std::size_t>(state.range(0)))));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(tarnwell::bridge::too_deep_reply_failure(reply));
+    benchmark::DoNotOptimize(step(reply));
   }
+}
+
+void BM_ReplyDepthCheck(benchmark::State& state) {
+  time_reply_step(
+      state, [](const auto& reply) { return tarnwell::bridge::too_deep_reply_failure(reply); });
 }
 BENCHMARK(BM_ReplyDepthCheck)->Arg(100000)->Arg(1000000);
 
 void BM_PostReply(benchmark::State& state) {
-  const auto reply = tarnwell::InvokeReply::success(
-      nlohmann::json::parse(body_of(static_cast<std::size_t>(state.range(0)))));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(tarnwell::bridge::post_reply_response(reply));
-  }
+  time_reply_step(state,
+                  [](const auto& reply) { return tarnwell::bridge::post_reply_response(reply); });
 }
 BENCHMARK(BM_PostReply)->Arg(100000)->Arg(1000000);
 
 void BM_MessageReply(benchmark::State& state) {
-  const auto reply = tarnwell::InvokeReply::success(
-      nlohmann::json::parse(body_of(static_cast<std::size_t>(state.range(0)))));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(tarnwell::bridge::message_reply_value(reply, {123456, 654321, false}));
-  }
+  time_reply_step(state, [](const auto& reply) {
+    return tarnwell::bridge::message_reply_value(reply, {123456, 654321, false});
+  });
 }
 BENCHMARK(BM_MessageReply)->Arg(100000)->Arg(1000000);
 
