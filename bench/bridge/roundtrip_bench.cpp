@@ -11,6 +11,7 @@
 // Output: one line "BENCH <json>" per chunk, then "BENCH {"end":true}"; run_bench.py reads them.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -150,7 +151,8 @@ const Reply& reply_of(std::size_t size) {
 double percentile(std::vector<double> values, double share) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+  const auto at =
+      static_cast<std::size_t>(std::lround(share * static_cast<double>(values.size() - 1)));
   return values[std::min(at, values.size() - 1)];
 }
 
@@ -258,7 +260,9 @@ int main(int argc, char** argv) {
     arrivals.clear();
     prepared_replies.clear();
     if (step.reply > 0 && step.route == "bridge") {
-      const auto calls = static_cast<std::size_t>(step.warm + step.batch * step.batches);
+      const std::size_t calls =
+          static_cast<std::size_t>(step.warm) +
+          static_cast<std::size_t>(step.batch) * static_cast<std::size_t>(step.batches);
       prepared_replies.assign(calls, reply_of(step.reply).value);
     }
     links[step.view]->evaluate("window.__bench.run(" + step_json(step, current, floor_url).dump() +
