@@ -96,4 +96,9 @@ void remove_stale_replacement_files(const std::filesystem::path& target);
 // directory", "Is a directory").
 Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
 
+// Hands the free pages of every malloc arena back to the system. Memory that a thread freed stays
+// with its arena otherwise, for as long as the process lives: worth calling once after a large
+// piece of work that will not come again soon, such as the update check.
+void release_freed_memory();
+
 }  // namespace tarnwell::platform
