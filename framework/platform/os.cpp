@@ -377,4 +377,6 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
 
 void release_freed_memory() { malloc_trim(0); }
 
+void use_one_malloc_arena() { mallopt(M_ARENA_MAX, 1); }
+
 }  // namespace tarnwell::platform
