@@ -31,6 +31,9 @@ void startup_update_task(const AppHandle& app) {
     platform::remove_stale_replacement_files(running_file);
   }
   auto offer = updater::check_for_update(*client, platform::host_traits());
+  // The TLS session and the certificate store the check loaded are freed by now, but their pages
+  // would stay with this worker's arena for good.
+  platform::release_freed_memory();
   if (!offer || !offer->has_value()) return;
   // A package that the install step would refuse is not worth fetching at every start.
   if (!updater::can_install_bundle(platform::host_traits(), (*offer)->installer_kind)) return;

@@ -87,7 +87,7 @@ Result<std::vector<CommandGrant>> make_grants(const ResolvedGrants& grants) {
   std::vector<CommandOrigin> origins;
   if (grants.local) origins.emplace_back(LocalOrigin{});
   for (const std::string& url : grants.remote_urls) {
-    // Each grant compiles its own pattern; copies of one grant share it.
+    // One compiled pattern per remote URL; copies of the grant share it.
     Result<RemoteOriginPattern> pattern = RemoteOriginPattern::compile(url);
     if (!pattern) return fail("remote URL " + url + ": " + pattern.error().message);
     origins.emplace_back(std::move(pattern).value());
@@ -165,15 +165,17 @@ Result<ResolvedGrants> resolve_capability(
 
 Result<ResolvedCapability> build_capability(const ResolvedGrants& grants) {
   ResolvedCapability capability;
+  if (grants.allowed_keys.empty() && grants.denied_keys.empty()) return capability;
+  // Every key gets the same grants: built once, and each key holds copies that share the compiled
+  // patterns. A pattern per key would keep over a hundred identical regular expressions (and
+  // their machine code) alive for the life of the process.
+  Result<std::vector<CommandGrant>> list = make_grants(grants);
+  if (!list) return list.error();
   for (const std::string& key : grants.allowed_keys) {
-    Result<std::vector<CommandGrant>> list = make_grants(grants);
-    if (!list) return list.error();
-    capability.allowed_commands.emplace(key, std::move(list).value());
+    capability.allowed_commands.emplace(key, list.value());
   }
   for (const std::string& key : grants.denied_keys) {
-    Result<std::vector<CommandGrant>> list = make_grants(grants);
-    if (!list) return list.error();
-    capability.denied_commands.emplace(key, std::move(list).value());
+    capability.denied_commands.emplace(key, list.value());
   }
   return capability;
 }

@@ -40,11 +40,8 @@ AsyncRuntime& AsyncRuntime::global() {
   return *runtime;
 }
 
-AsyncRuntime::AsyncRuntime(std::size_t workers) {
+AsyncRuntime::AsyncRuntime(std::size_t workers) : worker_limit_(workers) {
   workers_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) {
-    workers_.emplace_back([this] { serve(worker_queue_); });
-  }
 }
 
 AsyncRuntime::~AsyncRuntime() {
@@ -83,6 +80,9 @@ void AsyncRuntime::serve(Queue& queue) {
 void AsyncRuntime::spawn(std::function<void()> task) {
   std::lock_guard lock(worker_queue_.mutex);
   worker_queue_.tasks.push_back(std::move(task));
+  if (worker_queue_.idle < worker_queue_.tasks.size() && workers_.size() < worker_limit_) {
+    workers_.emplace_back([this] { serve(worker_queue_); });
+  }
   worker_queue_.ready.notify_one();
 }
 

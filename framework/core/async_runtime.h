@@ -1,6 +1,8 @@
 // The AsyncRuntime: one global pool of worker threads, created on first use, for the update task,
 // the asynchronous commands and the notification jobs. Workers = logical processors unless
 // TARNWELL_WORKER_THREADS gives another whole number; blocking work gets up to 512 more threads.
+// A worker starts when a task finds none idle, so a program that runs one task at a time keeps
+// one thread, not one per processor.
 #pragma once
 
 #include <condition_variable>
@@ -37,7 +39,8 @@ class AsyncRuntime {
   // that, tasks wait for a free thread).
   void spawn_blocking(std::function<void()> task);
 
-  std::size_t worker_count() const { return workers_.size(); }
+  // The most workers that run at once.
+  std::size_t worker_count() const { return worker_limit_; }
 
   // The worker count an environment value asks for: absent gives the number of logical
   // processors; otherwise a whole number > 0, or an error.
@@ -53,9 +56,10 @@ class AsyncRuntime {
   };
   static void serve(Queue& queue);
 
+  const std::size_t worker_limit_;
   Queue worker_queue_;
   Queue blocking_queue_;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> workers_;  // grown under worker_queue_.mutex
   std::vector<std::thread> blocking_threads_;
 };
 

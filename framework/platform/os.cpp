@@ -1,6 +1,7 @@
 #include "framework/platform/os.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -373,5 +374,9 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
   ::close(fd);
   return contents;
 }
+
+void release_freed_memory() { malloc_trim(0); }
+
+void use_one_malloc_arena() { mallopt(M_ARENA_MAX, 1); }
 
 }  // namespace tarnwell::platform

@@ -96,4 +96,16 @@ void remove_stale_replacement_files(const std::filesystem::path& target);
 // directory", "Is a directory").
 Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
 
+// Hands the free pages of every malloc arena back to the system. Memory that a thread freed stays
+// with its arena otherwise, for as long as the process lives: worth calling once after a large
+// piece of work that will not come again soon, such as the update check.
+void release_freed_memory();
+
+// Makes every thread allocate from the one main malloc arena. Call first thing in main, before
+// any thread starts. glibc otherwise gives threads arenas of their own, and what the short-lived
+// ones keep (the context build's tables, the update check's TLS library state) pins half-empty
+// pages there that no other thread's allocations can fill; threads' own caches keep most small
+// blocks off the shared arena's lock.
+void use_one_malloc_arena();
+
 }  // namespace tarnwell::platform

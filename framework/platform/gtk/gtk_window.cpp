@@ -223,7 +223,6 @@ void on_body_read(GObject* /*source*/, GAsyncResult* result, gpointer /*data*/) 
       webkit_uri_scheme_request_finish_error(read->request, error);
       return;
     }
-    if (read->body.size() >= kLargeBodyBytes) release_freed_memory_when_quiet();
     dispatch_scheme_request(*read->entry, read->request, std::move(read->body));
   });
   if (error) g_error_free(error);
@@ -238,6 +237,7 @@ std::size_t content_length_of(WebKitURISchemeRequest* request) {
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* entry = static_cast<ContextEntry*>(data);
+  release_freed_memory_when_quiet();
   MainLoop::instance().trap([&] {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (!stream) {
@@ -976,6 +976,7 @@ class GtkWebViewWindow final : public NativeWindow {
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                                     WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<GtkWebViewWindow*>(data);
+    release_freed_memory_when_quiet();
     MainLoop::instance().trap([&] {
       if (!self->hooks_.on_message || !self->view_) return;
       if (!jsc_value_is_string(value)) return;  // calls are text; anything else is not one

@@ -75,16 +75,15 @@ TEST(CapabilityTest, StoredKeysAreInByteOrder) {
   }
 }
 
-TEST(CapabilityTest, CopiesOfAGrantShareOneCompiledPattern) {
+TEST(CapabilityTest, EveryKeySharesOneCompiledPatternPerRemoteUrl) {
   ResolvedCapability capability = config::build_resolved_capability();
-  const CommandGrant& grant = capability.allowed_commands.at("plugin:app|name")[1];
-  CommandGrant copy = grant;
-  EXPECT_EQ(&std::get<RemoteOriginPattern>(copy.origin).pattern(),
-            &std::get<RemoteOriginPattern>(grant.origin).pattern());
-  // ... while each key's grant compiled its own.
-  const CommandGrant& other = capability.allowed_commands.at("plugin:app|version")[1];
-  EXPECT_NE(&std::get<RemoteOriginPattern>(other.origin).pattern(),
-            &std::get<RemoteOriginPattern>(grant.origin).pattern());
+  auto pattern_of = [&](const char* key, std::size_t grant) {
+    return &std::get<RemoteOriginPattern>(capability.allowed_commands.at(key)[grant].origin)
+                .pattern();
+  };
+  EXPECT_EQ(pattern_of("plugin:app|version", 1), pattern_of("plugin:window|title", 1));
+  EXPECT_EQ(pattern_of("plugin:app|version", 2), pattern_of("plugin:shell|open", 2));
+  EXPECT_NE(pattern_of("plugin:app|version", 1), pattern_of("plugin:app|version", 2));
 }
 
 CapabilityDocument document_with(std::vector<std::string> permissions) {

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "framework/core/panic.h"
 
@@ -30,6 +33,35 @@ TEST(AsyncRuntime, APanicEndsOnlyItsTask) {
   runtime.spawn([] { panic("boom"); });
   runtime.spawn([&done] { done.set_value(); });
   EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+std::size_t threads_of_this_process() {
+  std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Workers start with the tasks, and as many run at once as the runtime was given.
+TEST(AsyncRuntime, StartsWorkersOnDemandUpToItsCount) {
+  const std::size_t before = threads_of_this_process();
+  AsyncRuntime runtime(4);
+  EXPECT_EQ(threads_of_this_process(), before);
+  std::atomic<int> running{0};
+  std::vector<std::promise<void>> all_ran(4);
+  for (auto& ran : all_ran) {
+    runtime.spawn([&running, &ran] {
+      running.fetch_add(1);
+      // Each task waits until all four run: fewer workers than four would never get there.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (running.load() < 4 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (running.load() == 4) ran.set_value();
+    });
+  }
+  for (auto& ran : all_ran) {
+    EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
+  EXPECT_EQ(threads_of_this_process(), before + 4);
 }
 
 TEST(AsyncRuntime, BlockingTasksDoNotWaitForEachOther) {
