@@ -8,12 +8,18 @@
 // batches the page sends each batch at once and waits for all of it; the gap between the first
 // arrivals of two batches is the time one batch took.
 //
+// Each chunk also gives the CPU time per call of this process's main thread and of the web
+// processes' main threads: where a route's time goes, measured beside its floor's.
+//
 // Output: one line "BENCH <json>" per chunk, then "BENCH {"end":true}"; run_bench.py reads them.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -172,6 +178,7 @@ Json step_json(const Step& step, std::size_t id, const std::string& floor_url) {
 
 // What a finished chunk measured.
 Json chunk_result(const Step& step, const std::vector<Clock::time_point>& arrivals,
+                  Clock::duration main_thread_cpu, Clock::duration web_cpu,
                   const Json& page_result) {
   Json out = {{"view", step.view},
               {"route", step.route},
@@ -186,6 +193,10 @@ Json chunk_result(const Step& step, const std::vector<Clock::time_point>& arriva
     return out;
   }
   out["arrivals"] = arrivals.size();
+  if (!arrivals.empty()) {
+    out["ui_cpu_us_per_call"] = micros(main_thread_cpu) / static_cast<double>(arrivals.size());
+    out["web_cpu_us_per_call"] = micros(web_cpu) / static_cast<double>(arrivals.size());
+  }
   if (step.batch == 1) {
     std::vector<double> gaps;
     for (std::size_t i = 1; i < arrivals.size(); ++i) {
@@ -203,6 +214,31 @@ Json chunk_result(const Step& step, const std::vector<Clock::time_point>& arriva
     }
   }
   return out;
+}
+
+// The CPU time the calling thread has used.
+Clock::duration thread_cpu_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// The CPU time the main threads of every web process have used (the first field of a process's
+// own schedstat is its main thread's); the bench's PID namespace holds only its own web views'.
+Clock::duration web_main_threads_cpu_time() {
+  std::chrono::nanoseconds total{0};
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name.rfind("WebKitWebProces", 0) != 0) continue;
+    std::ifstream schedstat(entry.path() / "schedstat");
+    long long on_cpu = 0;
+    if (schedstat >> on_cpu) total += std::chrono::nanoseconds(on_cpu);
+  }
+  return total;
 }
 
 void print_line(const Json& line) { std::cout << "BENCH " << line.dump() << std::endl; }
@@ -231,6 +267,8 @@ int main(int argc, char** argv) {
   const std::vector<Step> steps = schedule(rounds);
   std::size_t current = 0;
   bool recording = false;
+  Clock::duration cpu_at_mark{};
+  Clock::duration web_cpu_at_mark{};
   std::vector<Clock::time_point> arrivals;
   arrivals.reserve(10000);
   std::map<std::string, std::shared_ptr<bridge::WebViewLink>> links;
@@ -278,12 +316,15 @@ int main(int argc, char** argv) {
       call.respond(InvokeReply::success(Json("0.1.0")));
     } else if (call.command == "mark") {
       arrivals.clear();
+      cpu_at_mark = thread_cpu_time();
+      web_cpu_at_mark = web_main_threads_cpu_time();
       recording = true;
       call.respond(InvokeReply::success(Json(nullptr)));
     } else if (call.command == "done") {
       recording = false;
-      print_line(
-          chunk_result(steps[current], arrivals, args ? args->value("result", Json()) : Json()));
+      print_line(chunk_result(steps[current], arrivals, thread_cpu_time() - cpu_at_mark,
+                              web_main_threads_cpu_time() - web_cpu_at_mark,
+                              args ? args->value("result", Json()) : Json()));
       call.respond(InvokeReply::success(Json(nullptr)));
       ++current;
       loop.post_to_main_thread(run_step);

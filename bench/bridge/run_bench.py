@@ -3,8 +3,9 @@
     run_e2e.py -- python3 run_bench.py BENCH BARE_WINDOW PROGRAM [ROUNDS]
 
 BENCH is bridge_roundtrip_bench, BARE_WINDOW bridge_bare_window, PROGRAM the shipped program.
-Prints each route beside its floor (pooled percentiles, and the median over rounds of the ratio
-within each round's pair of chunks), the event rates, the shipped program's road beside the
+Prints each route beside its floor (pooled percentiles, the median over rounds of the ratio
+within each round's pair of chunks, and the CPU time per call of the UI process's main thread and
+of the web processes' main threads), the event rates, the shipped program's road beside the
 bench's, and the UI process's private dirty memory beside a bare WebKitGTK window's."""
 
 import json
@@ -90,12 +91,15 @@ def routes_report(lines):
             sequential = "gaps_us" in mine[0]
             cells = []
             for route in routes:
+                cpu = statistics.median(c.get("ui_cpu_us_per_call", 0) for c in by_route[route])
+                web = statistics.median(c.get("web_cpu_us_per_call", 0) for c in by_route[route])
                 if sequential:
                     p50, p99 = pooled(by_route[route], "gaps_us")
-                    cells.append("%s p50 %7.0f p99 %7.0f us" % (route, p50, p99))
+                    cells.append("%s p50 %7.0f p99 %7.0f us, cpu ui %4.0f web %4.0f" % (
+                        route, p50, p99, cpu, web))
                 else:
                     rate = statistics.median(c.get("calls_per_second", 0) for c in by_route[route])
-                    cells.append("%s %7.0f calls/s" % (route, rate))
+                    cells.append("%s %7.0f calls/s, cpu ui %4.0f web %4.0f" % (route, rate, cpu, web))
             shown = []
             for floor in routes[1:] if routes[0] == "bridge" else []:
                 if sequential:
