@@ -1,7 +1,8 @@
 #include "framework/platform/gtk/freed_memory.h"
 
 #include <glib.h>
-#include <malloc.h>
+
+#include "framework/platform/os.h"
 
 namespace tarnwell::platform::gtk {
 
@@ -22,7 +23,7 @@ gboolean release_if_quiet(gpointer /*unused*/) {
     return G_SOURCE_REMOVE;
   }
   pending_release = 0;
-  malloc_trim(0);
+  release_freed_memory();
   return G_SOURCE_REMOVE;
 }
 
