@@ -56,23 +56,25 @@ std::string body_of(std::size_t size) {
   return text + "]}";
 }
 
-void BM_ReadBody(benchmark::State& state) {
+// Reading a body of the benchmark's size with `read`, timed alone.
+template <class Read>
+void time_body_read(benchmark::State& state, Read read) {
   const std::string text = body_of(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto value = tarnwell::bridge::read_bounded_json(text);
+    auto value = read(text);
     benchmark::DoNotOptimize(value);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+void BM_ReadBody(benchmark::State& state) {
+  time_body_read(state,
+                 [](const std::string& text) { return tarnwell::bridge::read_bounded_json(text); });
+}
 BENCHMARK(BM_ReadBody)->Arg(100000)->Arg(1000000);
 
 void BM_ReadBodyWithJsonLibrary(benchmark::State& state) {
-  const std::string text = body_of(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
-    auto value = nlohmann::json::parse(text);
-    benchmark::DoNotOptimize(value);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  time_body_read(state, [](const std::string& text) { return nlohmann::json::parse(text); });
 }
 BENCHMARK(BM_ReadBodyWithJsonLibrary)->Arg(100000)->Arg(1000000);
 
