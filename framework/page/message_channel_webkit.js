@@ -31,8 +31,8 @@
       const id = toNumber(apply(stringSlice, answer, [0, space]))
       const value = parseJson(apply(stringSlice, answer, [space + 1]))
       window.__TARNWELL_INTERNALS__.runCallback(id, value)
-    } catch (failure) {
-      ignore(failure)
+    } catch {
+      // dropped, as an answer that fails to arrive is
     }
   }
 
