@@ -256,11 +256,14 @@ class Window:
         """The (r, g, b) colour at window-relative (x, y)."""
         path = os.path.join(run_dir(), "window-%x.png" % self.id)
         self.capture(path)
-        text = _output(["convert", path, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"])
-        match = re.search(r"\((\d+),(\d+),(\d+)", text)
-        if not match:
-            raise HarnessError("unexpected pixel text %r" % text)
-        return tuple(int(v) for v in match.groups())
+        # Raw 8-bit RGB of the one pixel: ImageMagick's text forms vary with the image
+        # (a window that is all one grey prints as "gray(255)").
+        crop = "1x1+%d+%d" % (x, y)
+        result = subprocess.run(["convert", path, "-crop", crop, "-depth", "8", "rgb:-"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if result.returncode != 0 or len(result.stdout) != 3:
+            raise HarnessError("no pixel at %s: %s" % (crop, result.stderr.decode().strip()))
+        return tuple(result.stdout)
 
     def wait_for_paint(self, min_colours=16, timeout=20.0):
         """Waits until the window shows more than a blank surface (e.g. a web page has been

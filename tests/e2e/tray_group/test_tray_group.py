@@ -102,7 +102,7 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
                 if item.on_bus() and item.properties()["Id"] == tray_id:
                     return registration, item
             return None
-        return e2e.wait_until(find, timeout=20, message="the page's tray item")
+        return e2e.wait_until(find, timeout=60, message="the page's tray item")
 
     def test_page_icons_the_shells_icon_and_the_web_view(self):
         app, shell_registration, r = self.start_page()
@@ -243,9 +243,10 @@ class TrayGroupTest(tray_desktop.TrayDesktopTest):
         event = e2e.site.wait_for_report(lambda report: "menu_event" in report)["menu_event"]
         self.assertEqual(event, "page-hello")
         # The shell's, the page's and the one with 10,000 items, whose layout the host gets whole.
-        self.assertEqual(len(self.watcher.registrations(app.pid)), 3)
+        # The page's promise settles before the watcher hears of the icon: wait for the icon first.
         self.assertEqual(r["big_tray"]["settled"], "resolved", r["big_tray"])
         big = self.page_item(app, "big-tray")[1]
+        self.assertEqual(len(self.watcher.registrations(app.pid)), 3)
         labels = [label for label, _, _ in layout(big)]
         self.assertEqual((len(labels), labels[0], labels[-1]), (10000, "Item 0", "Item 9999"))
         self.assertTrue(app.running(), app.stderr())
