@@ -9,7 +9,6 @@ asked to open as one JSON list of its arguments per line.
     handlers.wait_for_calls(browser, 1)   # [["https://..."]]
 """
 
-import json
 import os
 
 import tarnwell_e2e as e2e
@@ -67,8 +66,7 @@ class DesktopHandlers:
     def calls(record):
         if not os.path.exists(record):
             return []
-        with open(record, encoding="utf-8") as source:
-            return [json.loads(line) for line in source if line.strip()]
+        return e2e.read_json_lines(record)
 
     def wait_for_calls(self, record, count, timeout=20.0):
         def enough():

@@ -70,6 +70,27 @@ def wait_until(predicate, timeout=20.0, interval=0.1, message="condition"):
         time.sleep(interval)
 
 
+def wait_for_value(read, accept, timeout=30.0, interval=0.2):
+    """Reads `read()` until `accept(value)` holds or `timeout` s have passed; returns the last value
+    read, for the test to assert on (a timeout then shows what there was instead)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = read()
+        if accept(value) or time.monotonic() > deadline:
+            return value
+        time.sleep(interval)
+
+
+def read_json_lines(path):
+    """The JSON objects of a log that another process appends to, one a line. A last line that is
+    still being written (no newline yet) is left for the next read: a big entry reaches the file
+    in pieces that a reader may see."""
+    with open(path, "rb") as source:
+        data = source.read()
+    complete = data[:data.rfind(b"\n") + 1]
+    return [json.loads(line.decode("utf-8")) for line in complete.split(b"\n") if line.strip()]
+
+
 def _output(command, check=True):
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if check and result.returncode != 0:
@@ -99,19 +120,14 @@ class Site:
     def url(self):
         return _env("TARNWELL_E2E_SITE_URL")
 
-    @staticmethod
-    def _read_lines(path):
-        with open(path, encoding="utf-8") as source:
-            return [json.loads(line) for line in source if line.strip()]
-
     def requests(self):
         """Every request so far: dicts with method, path, query, host, headers, body, time."""
-        return self._read_lines(_env("TARNWELL_E2E_SITE_REQUESTS"))
+        return read_json_lines(_env("TARNWELL_E2E_SITE_REQUESTS"))
 
     def reports(self, since=None):
         """Every report the page posted so far (the JSON objects it sent), or those posted at or
         after the time.time() `since`."""
-        return [entry["report"] for entry in self._read_lines(_env("TARNWELL_E2E_SITE_REPORTS"))
+        return [entry["report"] for entry in read_json_lines(_env("TARNWELL_E2E_SITE_REPORTS"))
                 if since is None or entry["time"] >= since]
 
     def wait_for_request(self, path, method="GET", timeout=20.0):
@@ -129,6 +145,25 @@ class Site:
                     return report
             return None
         return wait_until(find, timeout, message="a page report at the fake site")
+
+    _asked = 0  # "report" steps asked so far in this run: each ask has a name of its own
+
+    def ask_page(self, stage, ready, timeout=60.0):
+        """Asks the page, through its /step route, for its report `stage` until `ready(report)`
+        holds or `timeout` s have passed, and returns the last report. Pages hear of what a test
+        did a little later, so one ask may come too early. Each ask is a step "report-<n>" that
+        the page echoes in its report, so an answer to an earlier ask is never taken for a later
+        one (the site keeps the reports of earlier tests)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            Site._asked += 1
+            step = "report-%d" % Site._asked
+            self.set_route("/step", body=step.encode(), headers={"Content-Type": "text/plain"})
+            report = self.wait_for_report(
+                lambda r: r.get("stage") == stage and r.get("step") == step, timeout=30)
+            if ready(report) or time.monotonic() > deadline:
+                return report
+            time.sleep(0.5)
 
     def fetch(self, path, data=None, method=None, headers=None):
         """Talks to the fake site over HTTPS, trusting only what the system trusts."""
@@ -335,8 +370,7 @@ class LoggingHelper:
     def entries(self):
         if not os.path.exists(self.log_path):
             return []
-        with open(self.log_path, encoding="utf-8") as source:
-            return [json.loads(line) for line in source if line.strip()]
+        return read_json_lines(self.log_path)
 
     def events(self, event):
         return [entry for entry in self.entries() if entry["event"] == event]
