@@ -77,8 +77,9 @@ class TrayTest(tray_desktop.TrayDesktopTest):
         app, window, _, item = self.start()
         e2e.wait_until(lambda: wm_state(window) == "Normal", timeout=10, message="twm to manage it")
         subprocess.run(["xdotool", "windowminimize", str(window.id)], check=True)
-        e2e.wait_until(lambda: wm_state(window) == "Iconic", timeout=10, message="the minimised state")
-        self.assertFalse(window.is_viewable())
+        # twm sets the state and unmaps the window in steps of its own.
+        e2e.wait_until(lambda: wm_state(window) == "Iconic" and not window.is_viewable(),
+                       timeout=30, message="the minimised state, the window unmapped")
 
         item.click("Open Tarnwell")
         e2e.wait_until(lambda: wm_state(window) == "Normal" and window.is_viewable(), timeout=10,

@@ -58,13 +58,13 @@ class TrayHostsTest(tray_desktop.TrayDesktopTest):
 
         self.watcher.start()
         item = TrayItem(self.watcher.wait_for_registration(app.pid, timeout=20))
-        time.sleep(1)  # the watcher's answer reaches the program after the log line
+        self.watcher.wait_until_heard(item)  # the answer reaches the program after the log line
         self.close_expecting(window, "hidden")
         item.click("Open Tarnwell")
         e2e.wait_until(window.is_viewable, timeout=10, message="the window to show")
 
         self.watcher.stop()
-        time.sleep(1)
+        self.watcher.wait_until_heard_gone(item)
         self.close_expecting(window, "minimised")
         self.assertTrue(app.running(), app.stderr())
 
@@ -72,10 +72,12 @@ class TrayHostsTest(tray_desktop.TrayDesktopTest):
         item.call(method, x, y)
         menu = e2e.wait_until(lambda: popup_menus(app.pid), timeout=10,
                               message="the menu to pop up after %s" % method)[0]
-        left, top, width, height = menu.geometry()
         # Bottom-aligned at the point, as a click on a tray icon opens it.
+        left, top, width, height = e2e.wait_for_value(
+            menu.geometry, lambda g: (g[0], g[1] + g[3]) == (x, y))
         self.assertEqual((left, top + height), (x, y), (method, menu.geometry()))
-        self.assertGreater(menu.colour_count(), 2)  # painted: its two entries' labels
+        # Painted (its two entries' labels) a little after it is mapped.
+        self.assertGreater(e2e.wait_for_value(menu.colour_count, lambda n: n > 2), 2)
         return menu
 
     def choose(self, menu, index, count=2):

@@ -18,6 +18,7 @@ import x11_client_message  # noqa: E402
 
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
 MENU_INTERFACE = "com.canonical.dbusmenu"
+WATCHER_NAME = "org.kde.StatusNotifierWatcher"
 
 
 class Watcher(e2e.LoggingHelper):
@@ -40,6 +41,28 @@ class Watcher(e2e.LoggingHelper):
             return [e for e in self.entries()
                     if e["event"] == "unregistered" and e["service"] == service]
         return e2e.wait_until(gone, timeout=timeout, message="%s to leave the bus" % service)[0]
+
+    @staticmethod
+    def wait_until_heard(item):
+        """Returns once the program behind `item` has handled all that the watcher sent it so far,
+        such as the answer to its registration, which the watcher logs before it answers. The
+        watcher answers one call after another, the bus passes on each connection's messages in
+        order and GLib hands the program its messages in the order they came: so a read of the
+        watcher, then one of the program's item, reaches the program after those answers."""
+        bus = dbus.SessionBus()
+        bus.get_object(WATCHER_NAME, "/StatusNotifierWatcher").Get(
+            WATCHER_NAME, "ProtocolVersion", dbus_interface=dbus.PROPERTIES_IFACE)
+        item.properties()
+
+    @staticmethod
+    def wait_until_heard_gone(item, timeout=30):
+        """Returns once the program behind `item` has been told that the watcher left the bus: the
+        bus tells it before it answers that the name has no owner, and the program handles a read
+        of its item after that news."""
+        bus = dbus.SessionBus()
+        e2e.wait_until(lambda: not bus.name_has_owner(WATCHER_NAME), timeout=timeout,
+                       message="the watcher to leave the bus")
+        item.properties()
 
 
 class TrayItem:
@@ -88,8 +111,12 @@ class TrayItem:
 
 
 def focused_window():
-    return int(subprocess.run(["xdotool", "getwindowfocus"], stdout=subprocess.PIPE, text=True,
-                              check=True).stdout.strip())
+    """The top-level window with the input focus, or None: xdotool fails while the focus is
+    nowhere or on the root (as before a window takes it)."""
+    result = subprocess.run(["xdotool", "getwindowfocus"], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    text = result.stdout.strip()
+    return int(text) if result.returncode == 0 and text.isdigit() else None
 
 
 def wm_state(window):
@@ -102,6 +129,14 @@ def wm_state(window):
 
 
 
+def _viewable(window):
+    # A menu that closes may be destroyed between the listing and this look at it.
+    try:
+        return window.is_viewable()
+    except e2e.HarnessError:
+        return False
+
+
 def popup_menus(pid):
     """The pop-up menus that process `pid` shows now, as X windows."""
     tree = subprocess.run(["xwininfo", "-root", "-children"], stdout=subprocess.PIPE, text=True,
@@ -111,9 +146,17 @@ def popup_menus(pid):
         window = e2e.Window(int(window_id, 16))
         kind = window.prop("_NET_WM_WINDOW_TYPE") or ""
         if ("_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind and window.pid() == pid and
-                window.is_viewable()):
+                _viewable(window)):
             found.append(window)
     return found
+
+
+def root_redirected():
+    """Whether a client (a window manager) holds SubstructureRedirect on the root window."""
+    text = subprocess.run(["xwininfo", "-root", "-events"], stdout=subprocess.PIPE, text=True,
+                          check=True).stdout
+    wanted = text.split("Someone wants these events:", 1)[-1].split("Do not propagate", 1)[0]
+    return "SubstructureRedirect" in wanted.split()
 
 
 class WindowManager:
@@ -125,6 +168,9 @@ class WindowManager:
         time.sleep(1)
         if self.process.poll() is not None:
             raise e2e.HarnessError("%s did not start" % command[0])
+        # On a slow machine it may still be starting: the program's window must go to it.
+        e2e.wait_until(root_redirected, timeout=30,
+                       message="%s to take the screen's windows" % command[0])
 
     def stop(self):
         self.process.terminate()
@@ -159,8 +205,11 @@ class TrayDesktopTest(e2e.TestCase):
         app = self.start_app(name=self._testMethodName, env=env)
         window = e2e.wait_for_window("^Tarnwell$", pid=app.pid, timeout=60)
         registration = self.watcher.wait_for_registration(app.pid)
+        item = TrayItem(registration)
+        # Only once the program has the watcher's answer does a close request hide the window.
+        self.watcher.wait_until_heard(item)
         e2e.wait_until(self.page_loads, timeout=60, message="the page to load")
-        return app, window, registration, TrayItem(registration)
+        return app, window, registration, item
 
     def page_loads(self):
         return [r for r in e2e.site.requests()
