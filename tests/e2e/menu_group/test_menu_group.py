@@ -46,13 +46,18 @@ class MenuBarDesktop(tray_desktop.TrayDesktopTest):
     def start_in(self, mode, env=None):
         e2e.site.serve_page("/", os.path.join(HERE, "menu_page.html"))
         e2e.site.set_route("/__menu_mode", body=mode.encode())
+        e2e.site.set_route("/__menu_go", status=404)
         app, window, registration, item = self.start(env=env)
+        e2e.wait_until(lambda: wm_state(window) == "Normal", timeout=30, message="twm to manage it")
+        # Only now may the page pop a menu up: over the window, not beneath it.
+        e2e.site.set_route("/__menu_go", body=b"go")
         r = e2e.site.wait_for_report(lambda rep: rep.get("done") and rep.get("mode") == mode,
                                      timeout=60)
         self.assertNotIn("error", r)
         self.assertEqual(r["window_menu"], resolved(None))
-        e2e.wait_until(lambda: wm_state(window) == "Normal", timeout=10, message="twm to manage it")
-        time.sleep(1)  # the menu bar is drawn
+        # Its pixels and its entries' places are read next: wait until the bar is drawn.
+        e2e.wait_until(lambda: window.pixel(FIRST_ENTRY[0], 2) != window.pixel(FIRST_ENTRY[0], 200),
+                       timeout=30, message="the menu bar to be drawn above the page")
         return app, window, item, r
 
     def click_entry(self, window, x):
@@ -263,9 +268,12 @@ class PredefinedWindowItemsTest(MenuBarDesktop):
         centres = self.label_centres(window)
         self.assertEqual(len(centres), 4, centres)
         maximize, minimize, hide, quit_ = centres
+        size = window.size()
         self.click_entry(window, maximize)
+        # The next click goes where the window is then: wait for openbox to have resized it too.
         e2e.wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in net_wm_state(window) and
-                       "_NET_WM_STATE_MAXIMIZED_HORZ" in net_wm_state(window), timeout=10,
+                       "_NET_WM_STATE_MAXIMIZED_HORZ" in net_wm_state(window) and
+                       window.size() != size, timeout=30,
                        message="the window to be maximised")
         time.sleep(0.5)
         self.click_entry(window, minimize)
