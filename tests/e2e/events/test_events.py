@@ -87,9 +87,10 @@ class EventsTest(e2e.TestCase):
         # Without a notification area the shell minimises "main" instead of hiding it; either way
         # the window stays.
         x11_client_message.request_close(window.id)
-        time.sleep(1)
-        e2e.site.set_route("/step", body=b"report", headers={"Content-Type": "text/plain"})
-        seen = e2e.site.wait_for_report(stage("window-events"), timeout=30)["seen"]
+        seen = e2e.site.ask_page("window-events", lambda report: (
+            {"width": 900, "height": 700} in report["seen"].get("resize:Window", []) and
+            all(key in report["seen"]
+                for key in ("resize:Any", "drop:Webview", "drop:Any", "close"))))["seen"]
         self.assertIn("resize:Window", seen)
         self.assertIn("resize:Any", seen)
         self.assertNotIn("resize:Webview", seen)

@@ -40,9 +40,10 @@ class GlobalApiGroupsTest(e2e.TestCase):
         self.assertNotIn("thrown", part)
         return part
 
-    def seen(self):
-        e2e.site.set_route("/step", body=b"report", headers={"Content-Type": "text/plain"})
-        return self.wait_for_own_report("seen", timeout=30)["seen"]
+    @staticmethod
+    def seen(ready):
+        """What the page's listeners have seen, once `ready(seen)` holds."""
+        return e2e.site.ask_page("seen", lambda report: ready(report["seen"]))["seen"]
 
     def test_window_title_size_resize_and_close_request(self):
         app, r = self.start()
@@ -57,8 +58,10 @@ class GlobalApiGroupsTest(e2e.TestCase):
         window.resize(900, 700)
         time.sleep(1)
         x11_client_message.request_close(window.id)
-        time.sleep(1)
-        seen = self.seen()
+        seen = self.seen(lambda seen: (
+            {"type": "Physical", "width": 900, "height": 700} in seen["resized"] and
+            seen["closeKept"] and seen["closeLeft"] and
+            "Command plugin:window|destroy not allowed by ACL" in seen["unhandled"]))
         self.assertIn({"type": "Physical", "width": 900, "height": 700}, seen["resized"])
         self.assertEqual(seen["closeKept"], [True])
         self.assertEqual(seen["closeLeft"], [False])
@@ -81,8 +84,7 @@ class GlobalApiGroupsTest(e2e.TestCase):
         # A right click as a host reports it: the icon's own action gets it, with physical
         # position objects (a left click would open the icon's menu here).
         item.call("ContextMenu", 12, 34)
-        time.sleep(1)
-        seen = self.seen()
+        seen = self.seen(lambda seen: seen["menuActions"] and seen["trayActions"])
         self.assertEqual(seen["menuActions"], ["ga-probe"])
         self.assertEqual(seen["trayActions"], [{
             "type": "Click", "id": "ga-tray", "button": "Right", "buttonState": "Up",
