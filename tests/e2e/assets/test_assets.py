@@ -2,6 +2,7 @@
 are answered with the placeholder page, which shows as a near-black page with light grey text
 centred both ways; the main window carries the 32 x 32 brand-colour icon."""
 
+import collections
 import os
 import re
 import subprocess
@@ -48,13 +49,11 @@ def _convert(*args):
 
 def histogram(image):
     """{(r, g, b): pixel count} of an image file."""
-    counts = {}
-    for line in _convert(image, "-format", "%c", "histogram:info:-").splitlines():
-        match = re.match(r"\s*(\d+):\s*\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)", line)
-        if match:
-            colour = tuple(int(float(v)) for v in match.groups()[1:4])
-            counts[colour] = counts.get(colour, 0) + int(match.group(1))
-    return counts
+    # Raw 8-bit RGB: ImageMagick's histogram text follows the image's own colour space and depth,
+    # which differ between images and between its versions.
+    rgb = subprocess.run(["convert", image, "-depth", "8", "rgb:-"], check=True,
+                         stdout=subprocess.PIPE).stdout
+    return collections.Counter(zip(rgb[0::3], rgb[1::3], rgb[2::3]))
 
 
 def near(colour, target, tolerance):

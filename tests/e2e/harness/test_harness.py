@@ -82,7 +82,10 @@ class DesktopTest(e2e.TestCase):
         self.assertEqual(report["title"], "Tarnwell")
         self.assertEqual((report["innerWidth"], report["innerHeight"]), (1280, 832))
         window.wait_for_paint()
-        self.assertEqual(window.pixel(640, 820), (0x1D, 0x3B, 0x53))
+        # The first frames painted may not have the page's own background yet.
+        background = (0x1D, 0x3B, 0x53)
+        self.assertEqual(e2e.wait_for_value(lambda: window.pixel(640, 820),
+                                            lambda colour: colour == background), background)
         path = self.screenshot("sample_webview")
         self.assertGreater(os.path.getsize(path), 0)
         self.assertNotIn("TLS error", app.stderr())

@@ -30,9 +30,12 @@ class StartupTest(e2e.TestCase):
         self.assertEqual(report["title"], "Tarnwell")
         self.assertEqual((report["innerWidth"], report["innerHeight"]), SIZE)
 
-        # The web view shows the site, not only loaded it: the page's own background colour.
+        # The web view shows the site, not only loaded it: the page's own background colour,
+        # which the first frames painted may not have yet.
         window.wait_for_paint()
-        self.assertEqual(window.pixel(width // 2, height - 10), PAGE_BACKGROUND)
+        self.assertEqual(e2e.wait_for_value(lambda: window.pixel(width // 2, height - 10),
+                                            lambda colour: colour == PAGE_BACKGROUND),
+                         PAGE_BACKGROUND)
         path = self.screenshot("main-window")
         self.assertGreater(os.path.getsize(path), 0)
         print("screenshot: " + path)

@@ -116,7 +116,8 @@ class WindowGroupTest(WindowPageTest):
         before = window.geometry()
         command = lambda: self.assertEqual(self.one("internal_toggle_maximize"), resolved(None))
         self.toggle_expecting(window, True, command)
-        self.assertGreater(window.size()[0], 1280)
+        # Openbox may set the state before it resizes the window.
+        self.assertGreater(e2e.wait_for_value(lambda: window.size()[0], lambda w: w > 1280), 1280)
         self.toggle_expecting(window, False, command)
         e2e.wait_until(lambda: window.geometry() == before, timeout=10,
                        message="the window to return to %r" % (before,))
@@ -146,9 +147,11 @@ class WindowGroupTest(WindowPageTest):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x + 300), str(y + 60)], check=True)
         self.toggle_expecting(window, False, double)
         # Each double press began with a single one; the second press toggled and nothing else.
-        self.assertEqual([r["unhandled"] for r in e2e.site.reports(since=pressed)
-                          if "unhandled" in r],
-                         ["Command plugin:window|start_dragging not allowed by ACL"] * 3)
+        # The page posts each refusal on its own, and a post may land after the toggle is seen.
+        refusals = ["Command plugin:window|start_dragging not allowed by ACL"] * 3
+        self.assertEqual(e2e.wait_for_value(
+            lambda: [r["unhandled"] for r in e2e.site.reports(since=pressed) if "unhandled" in r],
+            lambda found: len(found) >= len(refusals)), refusals)
         self.assertTrue(app.running(), app.stderr())
 
     def test_a_window_that_may_not_be_resized_stays(self):
@@ -192,6 +195,7 @@ class WindowGroupTest(WindowPageTest):
         self.addCleanup(watcher.stop)
         app, window = self.start()
         item = TrayItem(watcher.wait_for_registration(app.pid))
+        watcher.wait_until_heard(item)  # else the close request minimises the window
         step = self.send_step(IN_FLIGHT, concurrent=True)
         x11_client_message.request_close(window.id)
         self.assert_all_settled(self.step_results(step))
