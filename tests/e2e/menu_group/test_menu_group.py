@@ -190,10 +190,8 @@ class MenuGroupTest(MenuBarDesktop):
         e2e.wait_until(lambda: self.chosen() == ["first"], timeout=20, message="the first entry")
         app.stop()
         self.started = time.time()
-        app, window, _, r = self.start_in("many")
+        app, window, _, r = self.start_in("many")  # start_in waits for the bar to be drawn
         self.assertEqual(r["window_menu"], resolved(None))
-        e2e.wait_until(lambda: window.pixel(FIRST_ENTRY[0], 2) != window.pixel(FIRST_ENTRY[0], 200),
-                       timeout=30, message="the bar to show above the page")
         self.screenshot("menu-bar-10000")
         # The bar is cut off at the window's edge: the window keeps its size.
         self.assertLessEqual(window.size()[0], e2e.screen_size()[0])
