@@ -78,6 +78,25 @@ void BM_ReadBodyWithJsonLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBodyWithJsonLibrary)->Arg(100000)->Arg(1000000);
 
+// A POST's body and a whole message-route call with a body of the benchmark's size, as they are
+// read before admission (a large body's value is built later, by the command that reads it).
+void BM_ReadPostBody(benchmark::State& state) {
+  time_body_read(state, [](const std::string& text) {
+    return tarnwell::bridge::read_post_body(true,
+                                            std::vector<std::uint8_t>(text.begin(), text.end()));
+  });
+}
+BENCHMARK(BM_ReadPostBody)->Arg(100000)->Arg(1000000);
+
+void BM_ReadMessageCall(benchmark::State& state) {
+  time_body_read(state, [](const std::string& body) {
+    return tarnwell::bridge::parse_message_call(
+        R"({"cmd":"plugin:bench|noop","callback":1,"error":2,"options":{},"payload":)" + body +
+        R"(,"__bridgeKey":"0123456789abcdefghij"})");
+  });
+}
+BENCHMARK(BM_ReadMessageCall)->Arg(100000)->Arg(1000000);
+
 }  // namespace
 
 namespace {

@@ -308,7 +308,9 @@ int main(int argc, char** argv) {
   };
 
   page_bridge.set_admission(bridge::testing::key_check_admission(*key, [&](Invoke call) {
-    const Json* args = std::get_if<Json>(&call.body);
+    // Read only by the commands that take arguments: "noop" never builds its argument's value,
+    // as a command that does not read its arguments does not.
+    const Json* args = call.command == "noop" ? nullptr : json_of(call.body);
     if (call.command == "noop") {
       stamp();
       call.respond(InvokeReply::success(next_reply()));

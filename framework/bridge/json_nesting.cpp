@@ -8,6 +8,11 @@
 #include <simdjson.h>
 
 namespace tarnwell::bridge {
+
+std::string nesting_error_text() {
+  return "nesting deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+}
+
 namespace {
 
 using Json = nlohmann::json;
@@ -163,24 +168,25 @@ dom::parser* reused_parser() {
   return ready ? &parser : nullptr;
 }
 
-}  // namespace
-
-std::string nesting_error_text() {
-  return "nesting deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+// A parser for `text`: the thread's own for small texts, else `own`, made for it. Null when no
+// buffers could be had.
+dom::parser* parser_for(std::string_view text, std::optional<dom::parser>& own) {
+  if (text.size() <= kReusedParserCapacity) return reused_parser();
+  own.emplace();
+  return own->allocate(text.size(), kMaxJsonNesting) == simdjson::SUCCESS ? &*own : nullptr;
 }
 
-Result<nlohmann::json> read_bounded_json(std::string_view text) {
+// Reads `text` with the fast reader and hands the document's root to `use`; texts the fast
+// reader cannot take as the JSON library would go to the careful reader instead.
+template <class Use>
+Result<nlohmann::json> read_fast(std::string_view text, Use use) {
   if (may_hold_negative_zero(text)) {
     return read_carefully(text);
   }
   std::optional<dom::parser> own;
-  dom::parser* parser = text.size() > kReusedParserCapacity ? nullptr : reused_parser();
+  dom::parser* parser = parser_for(text, own);
   if (parser == nullptr) {
-    own.emplace();
-    if (own->allocate(text.size(), kMaxJsonNesting) != simdjson::SUCCESS) {
-      return read_carefully(text);
-    }
-    parser = &*own;
+    return read_carefully(text);
   }
   dom::element root;
   const simdjson::error_code code = parser->parse(text.data(), text.size()).get(root);
@@ -190,7 +196,100 @@ Result<nlohmann::json> read_bounded_json(std::string_view text) {
   if (code != simdjson::SUCCESS) {
     return read_carefully(text);
   }
-  return to_json(root);
+  return use(root);
+}
+
+// Scanning a text the fast reader accepted, so every bracket and quote is where JSON has it.
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_space(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_json_space(text[at])) ++at;
+  return at;
+}
+
+// From the opening quote of a string to just past its closing one.
+std::size_t skip_string(std::string_view text, std::size_t at) {
+  for (++at; at < text.size(); ++at) {
+    if (text[at] == '\\') {
+      ++at;
+    } else if (text[at] == '"') {
+      return at + 1;
+    }
+  }
+  return text.size();
+}
+
+// From the first byte of a value to just past it.
+std::size_t skip_value(std::string_view text, std::size_t at) {
+  std::size_t depth = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '"') {
+      at = skip_string(text, at);
+      if (depth == 0) return at;
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (depth == 0) return at;  // the end of a number or literal that closes its container
+      if (--depth == 0) return at + 1;
+    } else if (depth == 0 && (c == ',' || is_json_space(c))) {
+      return at;
+    }
+    ++at;
+  }
+  return at;
+}
+
+// The text of the last member `name` of the JSON object `text`, which the fast reader accepted:
+// a span of `text` itself. Empty when a key is written with escapes (it might spell `name`).
+std::string_view raw_member_text(std::string_view text, std::string_view name) {
+  std::size_t at = skip_space(text, 0);
+  if (at >= text.size() || text[at] != '{') return {};
+  std::string_view found;
+  at = skip_space(text, at + 1);
+  while (at < text.size() && text[at] == '"') {
+    const std::size_t key_end = skip_string(text, at);
+    const std::string_view key = text.substr(at + 1, key_end - at - 2);
+    if (key.find('\\') != std::string_view::npos) return {};
+    at = skip_space(text, key_end) + 1;  // past the colon
+    const std::size_t value_start = skip_space(text, at);
+    at = skip_value(text, value_start);
+    if (key == name) found = text.substr(value_start, at - value_start);
+    at = skip_space(text, at);
+    if (at < text.size() && text[at] == ',') at = skip_space(text, at + 1);
+  }
+  return found;
+}
+
+// The value of a body that was accepted when it arrived.
+nlohmann::json read_accepted_body(std::string_view text) {
+  Result<nlohmann::json> value = read_bounded_json(text);
+  return value ? std::move(*value) : nlohmann::json();
+}
+
+}  // namespace
+
+Result<nlohmann::json> read_bounded_json(std::string_view text) {
+  return read_fast(text, [](dom::element root) { return to_json(root); });
+}
+
+Result<InvokeBody> read_call_body(std::vector<std::uint8_t> text) {
+  const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
+  if (text.size() < kDeferredBodySize) {
+    Result<nlohmann::json> value = read_bounded_json(view);
+    if (!value) return value.error();
+    return InvokeBody(std::move(*value));
+  }
+  bool accepted = false;
+  Result<nlohmann::json> careful = read_fast(view, [&accepted](dom::element) {
+    accepted = true;
+    return nlohmann::json();
+  });
+  if (!careful) return careful.error();
+  if (!accepted) return InvokeBody(std::move(*careful));
+  return InvokeBody(std::make_shared<const DeferredJson>(std::move(text), &read_accepted_body));
 }
 
 bool within_nesting_limit(const nlohmann::json& value) {
@@ -213,6 +312,46 @@ std::optional<InvokeReply> too_deep_reply_failure(const InvokeReply& reply) {
     return std::nullopt;
   }
   return InvokeReply::failure(nlohmann::json(nesting_error_text()));
+}
+
+Result<ObjectWithDeferredMember> read_object_deferring(std::string_view text,
+                                                       std::string_view name) {
+  ObjectWithDeferredMember out;
+  if (text.size() < kDeferredBodySize) {
+    Result<nlohmann::json> value = read_bounded_json(text);
+    if (!value) return value.error();
+    out.object = std::move(*value);
+    return out;
+  }
+  Result<nlohmann::json> value = read_fast(text, [&out, text, name](dom::element root) {
+    if (!root.is_object()) return to_json(root);
+    Json object = Json::object();
+    std::optional<dom::element> member;
+    const dom::object members = root.get_object().value_unsafe();
+    for (const dom::key_value_pair entry : members) {
+      if (entry.key == name) {
+        member = entry.value;  // of a name that comes again, the last counts
+      } else {
+        object[std::string(entry.key)] = to_json(entry.value);
+      }
+    }
+    if (member && !member->is_array() && !member->is_object()) {
+      object[std::string(name)] = to_json(*member);  // a scalar costs no more to build than to keep
+    } else if (member) {
+      std::string_view written = raw_member_text(text, name);
+      std::string minified;
+      if (written.empty()) {
+        minified = simdjson::minify(*member);
+        written = minified;
+      }
+      out.member = std::make_shared<const DeferredJson>(
+          std::vector<std::uint8_t>(written.begin(), written.end()), &read_accepted_body);
+    }
+    return object;
+  });
+  if (!value) return value.error();
+  out.object = std::move(*value);
+  return out;
 }
 
 }  // namespace tarnwell::bridge

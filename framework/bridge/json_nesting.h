@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,28 @@ std::string nesting_error_text();
 // nest deeper than kMaxJsonNesting. Any thread. The error is the nesting text or the JSON
 // library's message.
 Result<nlohmann::json> read_bounded_json(std::string_view text);
+
+// JSON call bodies from this size on are checked as they arrive, but their value is built only
+// when a command reads it (DeferredJson): building a large value costs several times its reading.
+// Smaller bodies, which most calls carry, arrive as the value itself.
+inline constexpr std::size_t kDeferredBodySize = 32 * 1024;
+
+// Reads a call body of JSON text as read_bounded_json does (the same values and the same errors);
+// a body of kDeferredBodySize or more comes back deferred once the fast reader has accepted it.
+Result<InvokeBody> read_call_body(std::vector<std::uint8_t> text);
+
+// A JSON object read with one member set apart.
+struct ObjectWithDeferredMember {
+  nlohmann::json object;
+  // The member, deferred, and then left out of `object`; null when it stayed in `object`.
+  std::shared_ptr<const DeferredJson> member;
+};
+
+// Reads `text` as read_bounded_json does (the same values and the same errors); when the text is
+// of kDeferredBodySize or more, is an object and the fast reader accepts it, its member `name`
+// (the last of that name, as in the value) comes back deferred.
+Result<ObjectWithDeferredMember> read_object_deferring(std::string_view text,
+                                                       std::string_view name);
 
 // Whether `value` nests no deeper than kMaxJsonNesting (walked without recursion).
 bool within_nesting_limit(const nlohmann::json& value);

@@ -75,9 +75,9 @@ Status read_options(const Json& message, MessageCall& call) {
 }  // namespace
 
 Result<MessageCall> parse_message_call(std::string_view text) {
-  auto parsed = read_bounded_json(text);
+  auto parsed = read_object_deferring(text, "payload");
   if (!parsed) return parsed.error();
-  Json& message = *parsed;
+  Json& message = parsed->object;
   if (!message.is_object()) {
     return fail("invalid type: expected a call object");
   }
@@ -91,9 +91,13 @@ Result<MessageCall> parse_message_call(std::string_view text) {
   auto error = u32_member(message, "error");
   if (!error) return error.error();
   call.error = *error;
-  auto payload = member(message, "payload");
-  if (!payload) return payload.error();
-  call.payload = std::move(message["payload"]);
+  if (parsed->member != nullptr) {
+    call.payload = std::move(parsed->member);
+  } else {
+    auto payload = member(message, "payload");
+    if (!payload) return payload.error();
+    call.payload = std::move(message["payload"]);
+  }
   if (Status options = read_options(message, call); !options) {
     return options.error();
   }
@@ -131,12 +135,12 @@ std::optional<std::string> message_reply_value(const InvokeReply& reply,
   std::string json;
   if (!reply.ok) {
     id = target.error;
-    json = bytes != nullptr ? byte_array_json(*bytes) : json_text(std::get<Json>(reply.payload));
+    json = bytes != nullptr ? byte_array_json(*bytes) : payload_json_text(reply.payload);
   } else if (bytes != nullptr) {
     if (target.channel_allowed) return std::nullopt;
     json = byte_array_json(*bytes);
   } else {
-    json = json_text(std::get<Json>(reply.payload));
+    json = payload_json_text(reply.payload);
     if (target.channel_allowed && !json.empty() && (json.front() == '{' || json.front() == '[')) {
       return std::nullopt;
     }

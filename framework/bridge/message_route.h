@@ -25,7 +25,7 @@ struct MessageCall {
   std::string command;
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
-  nlohmann::json payload;
+  InvokeBody payload;
   std::vector<std::pair<std::string, std::string>> headers;
   bool custom_protocol_ipc_blocked = false;
   std::string call_key;

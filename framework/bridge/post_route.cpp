@@ -144,12 +144,11 @@ std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body
   if (!json_body) {
     return InvokeBody(std::move(body));
   }
-  auto value =
-      read_bounded_json(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+  Result<InvokeBody> value = read_call_body(std::move(body));
   if (!value) {
     return failed(value.error().message);
   }
-  return InvokeBody(std::move(*value));
+  return std::move(*value);
 }
 
 bool origin_names_document(const Url& origin, const Url& document) {

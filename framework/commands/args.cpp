@@ -25,7 +25,7 @@ Error CommandArgs::invalid(std::string_view key, std::string_view reason) const 
 }
 
 Result<const nlohmann::json*> CommandArgs::find(std::string_view key) const {
-  const auto* json = std::get_if<nlohmann::json>(&body_);
+  const nlohmann::json* json = json_of(body_);
   if (json == nullptr) {
     return invalid(key, "command " + command_ + " expected a value for key " + std::string(key) +
                             " but the IPC call used a bytes payload");

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
       call.respond(InvokeReply::failure("plugin " + call.plugin + " not found"));
       return;
     }
-    const nlohmann::json* args = std::get_if<nlohmann::json>(&call.body);
+    const nlohmann::json* args = json_of(call.body);
     if (call.command == "echo") {
       call.respond(InvokeReply::success(args ? *args : nlohmann::json(nullptr)));
     } else if (call.command == "big") {

@@ -23,20 +23,37 @@ std::string read_error(std::string_view text) {
   return {};
 }
 
+const std::vector<std::string> kReadTexts = {
+    "null", "true", "0", "-0", "[-0,-0.0,-0e1]", "17", "-17", "4294967295", "4294967296",
+    "9223372036854775807", "9223372036854775808", "18446744073709551615",
+    // Past 64 bits: the library reads a floating-point number.
+    "18446744073709551616", "-9223372036854775809", "1.5", "-2.5e-3", "1E2", "1e308", R"("text")",
+    R"("a\u0000b\n\"\\\/\u00e9\ud83d\ude00")", "\"\xc3\xa9\xf0\x9f\x98\x80\"",
+    R"([1,"two",[3,{"four":4}],null,true,false,{}])", " \t\r\n{ \"a\" : [ ] }\n",
+    R"({"b":1,"a":{"c":[1,2,{"d":null}]},"":0})",
+    // Of repeated keys the last counts, nested ones included.
+    R"({"a":1,"a":{"x":1},"b":[{"c":1,"c":2}]})",
+    // A byte order mark is skipped.
+    "\xef\xbb\xbf{\"a\":1}"};
+
+const std::vector<std::string> kRefusedTexts = {"",
+                                                "   ",
+                                                "not json",
+                                                "{not json",
+                                                "[1,]",
+                                                R"({"a":1,})",
+                                                "{} x",
+                                                "01",
+                                                "1e400",
+                                                R"("\ud800")",
+                                                "\"\xff\"",
+                                                "\"a\nb\"",
+                                                "[1 2]",
+                                                R"({"a" 1})",
+                                                "[" + std::string(100, ' ')};
+
 TEST(BodyReader, ReadsWhatTheJsonLibraryReads) {
-  const std::vector<std::string> texts = {
-      "null", "true", "0", "-0", "[-0,-0.0,-0e1]", "17", "-17", "4294967295", "4294967296",
-      "9223372036854775807", "9223372036854775808", "18446744073709551615",
-      // Past 64 bits: the library reads a floating-point number.
-      "18446744073709551616", "-9223372036854775809", "1.5", "-2.5e-3", "1E2", "1e308", R"("text")",
-      R"("a\u0000b\n\"\\\/\u00e9\ud83d\ude00")", "\"\xc3\xa9\xf0\x9f\x98\x80\"",
-      R"([1,"two",[3,{"four":4}],null,true,false,{}])", " \t\r\n{ \"a\" : [ ] }\n",
-      R"({"b":1,"a":{"c":[1,2,{"d":null}]},"":0})",
-      // Of repeated keys the last counts, nested ones included.
-      R"({"a":1,"a":{"x":1},"b":[{"c":1,"c":2}]})",
-      // A byte order mark is skipped.
-      "\xef\xbb\xbf{\"a\":1}"};
-  for (const std::string& text : texts) {
+  for (const std::string& text : kReadTexts) {
     SCOPED_TRACE(text);
     auto read = read_bounded_json(text);
     ASSERT_TRUE(read.ok()) << read.error().message;
@@ -48,22 +65,7 @@ TEST(BodyReader, ReadsWhatTheJsonLibraryReads) {
 }
 
 TEST(BodyReader, RefusesWithTheJsonLibrarysMessage) {
-  const std::vector<std::string> texts = {"",
-                                          "   ",
-                                          "not json",
-                                          "{not json",
-                                          "[1,]",
-                                          R"({"a":1,})",
-                                          "{} x",
-                                          "01",
-                                          "1e400",
-                                          R"("\ud800")",
-                                          "\"\xff\"",
-                                          "\"a\nb\"",
-                                          "[1 2]",
-                                          R"({"a" 1})",
-                                          "[" + std::string(100, ' ')};
-  for (const std::string& text : texts) {
+  for (const std::string& text : kRefusedTexts) {
     SCOPED_TRACE(text);
     auto read = read_bounded_json(text);
     ASSERT_FALSE(read.ok());
@@ -94,6 +96,85 @@ TEST(BodyReader, ReadsLargeBodiesWholeAndAgain) {
   ASSERT_FALSE(too_deep.ok());
   EXPECT_EQ(too_deep.error().message, "nesting deeper than 128 levels");
   EXPECT_EQ(*read_bounded_json(R"({"small":[1]})"), Json({{"small", {1}}}));
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+bool deferred(const InvokeBody& body) {
+  return std::holds_alternative<std::shared_ptr<const DeferredJson>>(body);
+}
+
+// A call body of the deferred size is checked at once and its value built when first read: the
+// value and the errors are read_bounded_json's, whichever reader took it.
+TEST(BodyReader, DefersLargeBodiesWithTheSameValuesAndErrors) {
+  const std::string padding(kDeferredBodySize, ' ');
+  for (const std::string& text : kReadTexts) {
+    const std::string padded = text + padding;
+    SCOPED_TRACE(text);
+    auto body = read_call_body(bytes_of(padded));
+    ASSERT_TRUE(body.ok()) << body.error().message;
+    const Json expected = Json::parse(padded);
+    EXPECT_EQ(json_of(*body)->dump(), expected.dump());
+    EXPECT_EQ(json_of(*body)->type(), expected.type());
+  }
+  for (const std::string& text : kRefusedTexts) {
+    const std::string padded = text + padding;
+    SCOPED_TRACE(text);
+    auto body = read_call_body(bytes_of(padded));
+    ASSERT_FALSE(body.ok());
+    EXPECT_EQ(body.error().message, read_bounded_json(padded).error().message);
+  }
+  auto too_deep = read_call_body(bytes_of(std::string(129, '[') + std::string(129, ']') + padding));
+  ASSERT_FALSE(too_deep.ok());
+  EXPECT_EQ(too_deep.error().message, "nesting deeper than 128 levels");
+
+  // Only what the fast reader took is deferred; what the careful one read is the value already.
+  EXPECT_TRUE(deferred(*read_call_body(bytes_of(R"({"a":[1]})" + padding))));
+  EXPECT_FALSE(deferred(*read_call_body(bytes_of("[-0]" + padding))));
+  const std::string below(kDeferredBodySize - 10, ' ');
+  EXPECT_FALSE(deferred(*read_call_body(bytes_of(R"({"a":1})" + below))));
+}
+
+// A large message sets its payload apart, deferred; the other members are read as before.
+TEST(BodyReader, SetsALargeObjectsMemberApart) {
+  const std::string padding(kDeferredBodySize, ' ');
+  auto read = read_object_deferring(
+      R"({"cmd":"c","payload":{"first":1},"x":[1,{"y":null}],"payload":{"last":[2]}})" + padding,
+      "payload");
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->object, Json({{"cmd", "c"}, {"x", {1, {{"y", nullptr}}}}}));
+  ASSERT_NE(read->member, nullptr);
+  EXPECT_EQ(read->member->value(), Json({{"last", {2}}}));
+  // A key written with escapes is the same key; strings that hold brackets and quotes are skipped.
+  auto escaped = read_object_deferring(
+      R"({"s":"]}\"{[","pay\u006coad":[{"a":"}\\"}],"n":-1.5e3})" + padding, "payload");
+  ASSERT_TRUE(escaped.ok()) << escaped.error().message;
+  ASSERT_NE(escaped->member, nullptr);
+  EXPECT_EQ(escaped->member->value(), Json::parse(R"([{"a":"}\\"}])"));
+  EXPECT_EQ(escaped->object, Json({{"s", "]}\"{["}, {"n", -1500.0}}));
+
+  struct Case {
+    std::string text;
+    Json object;
+  };
+  const Case whole[] = {
+      {R"({"cmd":"c","payload":1})", Json({{"cmd", "c"}, {"payload", 1}})},     // small
+      {R"({"cmd":"c"})" + padding, Json({{"cmd", "c"}})},                       // no such member
+      {R"([{"payload":1}])" + padding, Json::parse(R"([{"payload":1}])")},      // not an object
+      {R"({"payload":-0})" + padding, Json({{"payload", Json::parse("-0")}})},  // careful reader
+  };
+  for (const Case& c : whole) {
+    SCOPED_TRACE(c.text.substr(0, 30));
+    auto value = read_object_deferring(c.text, "payload");
+    ASSERT_TRUE(value.ok()) << value.error().message;
+    EXPECT_EQ(value->object.dump(), c.object.dump());
+    EXPECT_EQ(value->member, nullptr);
+  }
+  auto refused = read_object_deferring("{\"payload\":[1,]}" + padding, "payload");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, read_error("{\"payload\":[1,]}" + padding));
 }
 
 }  // namespace

@@ -18,11 +18,30 @@ TEST(MessageCall, ReadsAllSixMembers) {
   EXPECT_EQ(call->command, "plugin:app|version");
   EXPECT_EQ(call->callback, 1u);
   EXPECT_EQ(call->error, 4294967295u);
-  EXPECT_EQ(call->payload, nlohmann::json::parse(R"({"x":[1]})"));
+  EXPECT_EQ(*json_of(call->payload), nlohmann::json::parse(R"({"x":[1]})"));
   ASSERT_EQ(call->headers.size(), 1u);
   EXPECT_EQ(call->headers[0], (std::pair<std::string, std::string>{"A", "b"}));
   EXPECT_TRUE(call->custom_protocol_ipc_blocked);
   EXPECT_EQ(call->call_key, "K");
+}
+
+// A large call sets its payload apart for the command to read; the rest reads as a small one's.
+TEST(MessageCall, ALargeCallsPayloadIsReadWhenTheCommandReadsIt) {
+  const nlohmann::json payload = {{"data", std::string(100000, 'x')}, {"n", {1, 2}}};
+  auto call =
+      parse_message_call(R"({"cmd":"c","callback":1,"error":2,"payload":)" + payload.dump() +
+                         R"(,"options":{"headers":{"A":"b"}},)" + R"("__bridgeKey":"K"})");
+  ASSERT_TRUE(call.ok()) << call.error().message;
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const DeferredJson>>(call->payload));
+  EXPECT_EQ(*json_of(call->payload), payload);
+  EXPECT_EQ(call->command, "c");
+  EXPECT_EQ(call->error, 2u);
+  EXPECT_EQ(call->headers.size(), 1u);
+  EXPECT_EQ(call->call_key, "K");
+  auto without = parse_message_call(R"({"cmd":"c","callback":1,"error":2,"pad":")" +
+                                    std::string(100000, 'x') + R"(","__bridgeKey":"K"})");
+  ASSERT_FALSE(without.ok());
+  EXPECT_EQ(without.error().message, "missing field `payload`");
 }
 
 TEST(MessageCall, OptionsMayBeAbsentNullOrWithoutHeaders) {
@@ -90,6 +109,10 @@ TEST(MessageReplyValue, CarriesTheInlineReplysIdAndJson) {
       {InvokeReply::success(bytes), channel, std::nullopt},
       {InvokeReply::failure(nlohmann::json("Command x not allowed by ACL")), channel,
        "9 \"Command x not allowed by ACL\""},
+      // Written JSON (the window and web-view groups answer with it) goes as it was written.
+      {InvokeReply::success(JsonText{"{\"b\":1,\"a\":2}"}), inline_only, "7 {\"b\":1,\"a\":2}"},
+      {InvokeReply::success(JsonText{"[1]"}), channel, std::nullopt},
+      {InvokeReply::success(JsonText{"3"}), channel, "7 3"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(message_reply_value(c.reply, c.target), c.expected);

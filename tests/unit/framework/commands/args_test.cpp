@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarnwell::commands {
@@ -35,6 +37,33 @@ TEST(CommandArgs, ReadsNamedMembers) {
             (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(*args.required<bool>("on"));
   EXPECT_EQ(*args.optional<std::string>("name"), "x");
+}
+
+// A large call's arguments arrive as checked text; reading one builds the value, once, however
+// many threads read it.
+TEST(CommandArgs, ReadsDeferredArguments) {
+  std::size_t reads = 0;
+  static std::size_t* counter = nullptr;
+  counter = &reads;
+  const std::string text = R"({"width":7,"name":"x"})";
+  auto deferred = std::make_shared<const DeferredJson>(
+      std::vector<std::uint8_t>(text.begin(), text.end()), [](std::string_view written) {
+        ++*counter;
+        return nlohmann::json::parse(written);
+      });
+  Invoke call = call_with(deferred);
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i) {
+    readers.emplace_back([&call] {
+      CommandArgs args(call);
+      EXPECT_EQ(*args.required<std::uint32_t>("width"), 7u);
+      EXPECT_EQ(*args.optional<std::string>("name"), "x");
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(reads, 1u);
+  EXPECT_EQ(error_of(call, "height"),
+            "invalid args `height` for command `new`: command new missing required key height");
 }
 
 TEST(CommandArgs, AnAbsentOrNullOptionalIsNothing) {

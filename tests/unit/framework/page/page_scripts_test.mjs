@@ -204,6 +204,38 @@ test('the body encoder and its replacer', () => {
   assert.equal(encode(undefined).contentType, 'application/json')
 })
 
+// Plain data is written without the replacer; anything the replacer or a toJSON would change,
+// however deep, still goes through them, so the text is the same either way.
+test('the body encoder writes plain data as the replacer would', () => {
+  const page = makePage()
+  const encode = page.run(`(${read('body_encoder.js')})`)
+  const withReplacer = page.run(`(value) => JSON.stringify(value, function (_key, item) {
+    if (item === null || typeof item !== 'object') return item
+    if (item instanceof Map) return Object.fromEntries(item.entries())
+    if (item instanceof Uint8Array) return Array.from(item)
+    if (item instanceof ArrayBuffer) return Array.from(new Uint8Array(item))
+    if (typeof item.__TARNWELL_TO_BRIDGE__ === 'function') return item.__TARNWELL_TO_BRIDGE__()
+    return item
+  })`)
+  const values = page.run(`[
+    { a: 1, b: 'x', c: [1, [2, { d: null }]], e: true, f: undefined, g: () => 1 },
+    Object.assign(Object.create(null), { n: 1 }),
+    { deep: [[[{ m: new Map([['k', new Uint8Array([7])]]) }]]] },
+    { at: new Date(0), nested: { toJSON() { return new Map([['t', 1]]) } } },
+    { inst: new (class Point { constructor() { this.x = 1 } })() },
+    { channel: { __TARNWELL_TO_BRIDGE__() { return 'converted' } } },
+    { buffer: [new Uint8Array([1, 2]).buffer] },
+    { inherits: Object.create({ toJSON() { return 'from prototype' } }) },
+    { tooDeep: JSON.parse('['.repeat(200) + '{"m":1}' + ']'.repeat(200)) },
+    'text', 5, null
+  ]`)
+  for (const value of values) {
+    assert.equal(encode(value).data, withReplacer(value))
+  }
+  page.run('window.cyclic = { list: [] }; window.cyclic.list.push(window.cyclic)')
+  assert.throws(() => encode(page.run('window.cyclic')), /circular|cyclic/i)
+})
+
 test('convertFileSrc in both URL forms', () => {
   assert.equal(makePage().internals.convertFileSrc('plugin:a|b', 'ipc'), 'ipc://localhost/plugin%3Aa%7Cb')
   assert.equal(makePage().internals.convertFileSrc('/x y'), 'asset://localhost/%2Fx%20y')
