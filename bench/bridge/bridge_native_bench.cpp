@@ -8,6 +8,7 @@
 #include "framework/bridge/json_nesting.h"
 #include "framework/bridge/message_route.h"
 #include "framework/bridge/post_route.h"
+#include "framework/bridge/reply_scripts.h"
 
 namespace {
 
@@ -122,11 +123,21 @@ void time_reply_step(benchmark::State& state, Step step) {
   }
 }
 
-void BM_ReplyDepthCheck(benchmark::State& state) {
-  time_reply_step(
-      state, [](const auto& reply) { return tarnwell::bridge::too_deep_reply_failure(reply); });
+// The JSON library's own writer, beside the bridge's (which also bounds the nesting).
+void BM_WriteWithJsonLibrary(benchmark::State& state) {
+  time_reply_step(state, [](const auto& reply) {
+    return std::get<nlohmann::json>(reply.payload)
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  });
 }
-BENCHMARK(BM_ReplyDepthCheck)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_WriteWithJsonLibrary)->Arg(100000)->Arg(1000000);
+
+void BM_WriteReply(benchmark::State& state) {
+  time_reply_step(state, [](const auto& reply) {
+    return tarnwell::bridge::json_text(std::get<nlohmann::json>(reply.payload));
+  });
+}
+BENCHMARK(BM_WriteReply)->Arg(100000)->Arg(1000000);
 
 void BM_PostReply(benchmark::State& state) {
   time_reply_step(state,

@@ -292,28 +292,6 @@ Result<InvokeBody> read_call_body(std::vector<std::uint8_t> text) {
   return InvokeBody(std::make_shared<const DeferredJson>(std::move(text), &read_accepted_body));
 }
 
-bool within_nesting_limit(const nlohmann::json& value) {
-  std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 0}};
-  while (!pending.empty()) {
-    auto [node, depth] = pending.back();
-    pending.pop_back();
-    if (!node->is_structured()) continue;
-    if (depth + 1 > kMaxJsonNesting) return false;
-    for (const nlohmann::json& child : *node) {
-      pending.emplace_back(&child, depth + 1);
-    }
-  }
-  return true;
-}
-
-std::optional<InvokeReply> too_deep_reply_failure(const InvokeReply& reply) {
-  const auto* json = std::get_if<nlohmann::json>(&reply.payload);
-  if (json == nullptr || within_nesting_limit(*json)) {
-    return std::nullopt;
-  }
-  return InvokeReply::failure(nlohmann::json(nesting_error_text()));
-}
-
 Result<ObjectWithDeferredMember> read_object_deferring(std::string_view text,
                                                        std::string_view name) {
   ObjectWithDeferredMember out;

@@ -51,10 +51,4 @@ struct ObjectWithDeferredMember {
 Result<ObjectWithDeferredMember> read_object_deferring(std::string_view text,
                                                        std::string_view name);
 
-// Whether `value` nests no deeper than kMaxJsonNesting (walked without recursion).
-bool within_nesting_limit(const nlohmann::json& value);
-
-// The failure that replaces `reply` when its JSON is too deep to write; nothing otherwise.
-std::optional<InvokeReply> too_deep_reply_failure(const InvokeReply& reply);
-
 }  // namespace tarnwell::bridge

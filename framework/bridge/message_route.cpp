@@ -158,12 +158,11 @@ InvokeResponder make_message_responder(MessageReplyTarget target,
                                        platform::MessageReply answer) {
   auto used = std::make_shared<std::atomic<bool>>(false);
   return [target, webview = std::move(webview), store = std::move(store), used,
-          answer = std::move(answer)](const InvokeReply& reply) {
+          answer = std::move(answer)](InvokeReply reply) {
     if (used->exchange(true)) {
       return;
     }
-    const std::optional<InvokeReply> too_deep = too_deep_reply_failure(reply);
-    const InvokeReply& sent = too_deep ? *too_deep : reply;
+    const InvokeReply sent = written_reply(std::move(reply));
     if (answer) {
       if (std::optional<std::string> value = message_reply_value(sent, target)) {
         webview->run_on_main_thread([webview, answer, value = std::move(*value)] {

@@ -169,6 +169,8 @@ platform::SchemeResponse post_reply_response(const InvokeReply& reply) {
     if (bytes != nullptr) {
       // A failure carries a JSON value; bytes there can only be written as numbers.
       response.body = bytes_of(byte_array_json(*bytes));
+    } else if (const auto* written = std::get_if<JsonText>(&reply.payload)) {
+      response.body = bytes_of(written->text);
     } else {
       response.body = bytes_of(payload_json_text(reply.payload));
     }
@@ -178,12 +180,11 @@ platform::SchemeResponse post_reply_response(const InvokeReply& reply) {
 
 InvokeResponder make_post_responder(platform::SchemeResponder respond) {
   auto used = std::make_shared<std::atomic<bool>>(false);
-  return [respond = std::move(respond), used](const InvokeReply& reply) {
+  return [respond = std::move(respond), used](InvokeReply reply) {
     if (used->exchange(true)) {
       return;
     }
-    const std::optional<InvokeReply> too_deep = too_deep_reply_failure(reply);
-    respond(post_reply_response(too_deep ? *too_deep : reply));
+    respond(post_reply_response(written_reply(std::move(reply))));
   };
 }
 

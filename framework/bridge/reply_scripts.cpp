@@ -1,17 +1,46 @@
 #include "framework/bridge/reply_scripts.h"
 
-#include "framework/bridge/json_nesting.h"
+#include <memory>
+#include <utility>
 
+#include "framework/bridge/json_nesting.h"
+#include "framework/bridge/json_writer.h"
 #include "framework/bridge/wire_names.h"
+#include "framework/core/async_runtime.h"
 
 namespace tarnwell::bridge {
+namespace {
+
+// Reply values whose text is this long or longer are freed on a worker.
+constexpr std::size_t kFreedOffThreadSize = 32 * 1024;
+
+}  // namespace
 
 std::string json_text(const nlohmann::json& value) {
-  // Writing recurses; a value too deep for that is written as the text that says so.
-  if (!within_nesting_limit(value)) {
-    return nlohmann::json(nesting_error_text()).dump();
+  // A value too deep to write is written as the text that says so.
+  if (std::optional<std::string> text = write_json(value, kMaxJsonNesting)) {
+    return std::move(*text);
   }
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(nesting_error_text()).dump();
+}
+
+InvokeReply written_reply(InvokeReply reply) {
+  auto* json = std::get_if<nlohmann::json>(&reply.payload);
+  if (json == nullptr) {
+    return reply;
+  }
+  auto value = std::make_shared<nlohmann::json>(std::move(*json));
+  std::optional<std::string> text = write_json(*value, kMaxJsonNesting);
+  if (!text) {
+    reply = InvokeReply::failure(nlohmann::json(nesting_error_text()));
+  } else {
+    reply.payload = JsonText{std::move(*text)};
+  }
+  // Freeing a value of many thousand nodes takes as long as writing it.
+  if (!text || std::get<JsonText>(reply.payload).text.size() >= kFreedOffThreadSize) {
+    AsyncRuntime::global().spawn([value = std::move(value)]() mutable { value.reset(); });
+  }
+  return reply;
 }
 
 std::string payload_json_text(const ReplyPayload& payload) {

@@ -28,6 +28,11 @@ std::string json_text(const nlohmann::json& value);
 // The JSON text of a payload that is not bytes.
 std::string payload_json_text(const ReplyPayload& payload);
 
+// `reply` with its JSON value written out once (a JsonText payload) for a route to send as it is;
+// a value nested deeper than kMaxJsonNesting becomes the failure that says so. A large value is
+// freed on a worker, off the thread that answers the page.
+InvokeReply written_reply(InvokeReply reply);
+
 // "[1,2,3]": bytes as a JSON array of numbers.
 std::string byte_array_json(std::span<const std::uint8_t> bytes);
 

@@ -100,10 +100,14 @@ class PendingSchemeRequest {
   // Main thread.
   void finish(SchemeResponse response) {
     finished_ = true;
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    // The stream reads the body where it is: a large reply is not copied once more.
+    const auto size = static_cast<gint64>(response.body.size());
+    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(),
+        [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* reply =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, size);
     std::string reason = header_reason(response.status);
     webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status),
                                           reason.empty() ? nullptr : reason.c_str());

@@ -16,9 +16,7 @@ namespace {
 void write_reply(const tarnwell::InvokeReply& reply,
                  const tarnwell::bridge::MessageReplyTarget& target,
                  tarnwell::bridge::ParkedReplyStore& store) {
-  const std::optional<tarnwell::InvokeReply> too_deep =
-      tarnwell::bridge::too_deep_reply_failure(reply);
-  const tarnwell::InvokeReply& sent = too_deep ? *too_deep : reply;
+  const tarnwell::InvokeReply sent = tarnwell::bridge::written_reply(reply);
   if (!tarnwell::bridge::message_reply_value(sent, target)) {
     (void)tarnwell::bridge::message_reply_script(sent, target, store);
   }

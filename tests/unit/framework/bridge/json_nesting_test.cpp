@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/bridge/json_nesting.h"
+#include "framework/bridge/json_writer.h"
 #include "framework/bridge/message_route.h"
 #include "framework/bridge/post_route.h"
 #include "framework/bridge/reply_scripts.h"
@@ -59,10 +60,10 @@ TEST(JsonNesting, LimitIsCountedOutsideStringsOnly) {
 }
 
 TEST(JsonNesting, DeepValuesAreMeasuredWithoutRecursion) {
-  EXPECT_TRUE(within_nesting_limit(nested_value(kMaxJsonNesting)));
-  EXPECT_FALSE(within_nesting_limit(nested_value(kMaxJsonNesting + 1)));
-  EXPECT_FALSE(within_nesting_limit(nested_value(kMillion)));
-  EXPECT_TRUE(within_nesting_limit(nlohmann::json("[[[[")));
+  EXPECT_TRUE(write_json(nested_value(kMaxJsonNesting), kMaxJsonNesting));
+  EXPECT_FALSE(write_json(nested_value(kMaxJsonNesting + 1), kMaxJsonNesting));
+  EXPECT_FALSE(write_json(nested_value(kMillion), kMaxJsonNesting));
+  EXPECT_TRUE(write_json(nlohmann::json("[[[["), kMaxJsonNesting));
 }
 
 TEST(JsonNesting, MessageRoutePayloadOfAMillionLevelsGetsTheJsonError) {
@@ -107,12 +108,14 @@ TEST(JsonNesting, ReplyOfAMillionLevelsBecomesAFailureOnBothRoutes) {
   // Any writer that still meets such a value writes the text instead of recursing.
   EXPECT_EQ(json_text(std::get<nlohmann::json>(deep.payload)),
             "\"nesting deeper than 128 levels\"");
-  const std::optional<InvokeReply> failure = too_deep_reply_failure(deep);
-  ASSERT_TRUE(failure.has_value());
+  const InvokeReply failure = written_reply(InvokeReply::success(nested_value(kMillion)));
+  EXPECT_FALSE(failure.ok);
   ParkedReplyStore store;
-  EXPECT_EQ(message_reply_script(*failure, MessageReplyTarget{1, 2, true}, store),
+  EXPECT_EQ(message_reply_script(failure, MessageReplyTarget{1, 2, true}, store),
             R"(window.__TARNWELL_INTERNALS__.runCallback(2, "nesting deeper than 128 levels"))");
-  EXPECT_FALSE(too_deep_reply_failure(InvokeReply::success(nested_value(3))).has_value());
+  const InvokeReply shallow = written_reply(InvokeReply::success(nested_value(3)));
+  EXPECT_TRUE(shallow.ok);
+  EXPECT_EQ(std::get<JsonText>(shallow.payload).text, "[[[]]]");
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// The reply writer gives the JSON library's own text, byte for byte, for every kind of value: the
+// pages' replies must not change with it.
+#include "framework/bridge/json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tarnwell::bridge {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string library_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+TEST(JsonWriter, WritesWhatTheJsonLibraryWrites) {
+  std::string every_control;
+  for (int c = 0; c < 0x20; ++c) every_control += static_cast<char>(c);
+  const std::vector<Json> values = {
+      nullptr, true, false, 0, -1, std::numeric_limits<std::int64_t>::min(),
+      std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::uint64_t>::max(), 0.0,
+      -0.0, 1.5, 3.0, -2.5e-3, 0.1, 1e15, 1e16, 1e-5, 1e308, 5e-324, 123456789012345678.0,
+      std::nan(""), std::numeric_limits<double>::infinity(), "", "plain", every_control,
+      "\x7f quote\" backslash\\ slash/", "\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x98\x80",
+      // Ill-formed UTF-8: stray, truncated, overlong, an encoded surrogate, past U+10FFFF.
+      "a\x80z", "\xc3", "\xe2\x82", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80",
+      "ok \xff then \"quoted\"\n", Json::object(), Json::array(),
+      Json::parse(R"({"b":[1,{"c":[]},{}],"a":{"d":null},"":"","k\"ey\n":1})"),
+      Json::object({{"\xff key", "\xc3"}}), Json::binary({1, 2, 3}),
+      Json::array({Json::binary({4}, 7), Json::object({{"x", Json::array({1.0, -0.0})}})})};
+  for (const Json& value : values) {
+    const std::string expected = library_text(value);
+    SCOPED_TRACE(expected);
+    const std::optional<std::string> written = write_json(value, 128);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, expected);
+  }
+}
+
+TEST(JsonWriter, StopsAtTheDepthLimit) {
+  Json value = Json::object({{"leaf", 1}});
+  for (int level = 1; level < 5; ++level) value = Json::array({std::move(value)});
+  EXPECT_EQ(write_json(value, 5), library_text(value));
+  EXPECT_FALSE(write_json(value, 4).has_value());
+  EXPECT_EQ(write_json(Json(5), 0), "5");
+}
+
+}  // namespace
+}  // namespace tarnwell::bridge
