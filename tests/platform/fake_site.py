@@ -164,6 +164,11 @@ class Handler(BaseHTTPRequestHandler):
             "headers": dict(self.headers.items()),
             "body": body.decode("utf-8", "replace"),
         })
+        if len(body) < length:
+            # The client went away while sending (a page that navigates during a keepalive
+            # fetch): the request never arrived whole, so nothing answers or records it.
+            self.close_connection = True
+            return
         status, headers, payload = self._route(state, request)
         payload = encode_body(payload)
         self.send_response(status)
