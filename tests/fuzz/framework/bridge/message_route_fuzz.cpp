@@ -36,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // that the inline writer sees every payload.
   const tarnwell::bridge::MessageReplyTarget target{call->callback, call->error,
                                                     !call->custom_protocol_ipc_blocked};
-  write_reply(tarnwell::InvokeReply::success(call->payload), target, store);
-  write_reply(tarnwell::InvokeReply::failure(call->payload), target, store);
-  write_reply(tarnwell::InvokeReply::success(call->payload), {call->callback, call->error, false},
-              store);
+  // A message carries JSON, never bytes; a large one's value is built here, as a command would.
+  const nlohmann::json& payload = *tarnwell::json_of(call->payload);
+  write_reply(tarnwell::InvokeReply::success(payload), target, store);
+  write_reply(tarnwell::InvokeReply::failure(payload), target, store);
+  write_reply(tarnwell::InvokeReply::success(payload), {call->callback, call->error, false}, store);
   return 0;
 }
