@@ -29,17 +29,16 @@ InvokeReply written_reply(InvokeReply reply) {
   if (json == nullptr) {
     return reply;
   }
-  auto value = std::make_shared<nlohmann::json>(std::move(*json));
-  std::optional<std::string> text = write_json(*value, kMaxJsonNesting);
-  if (!text) {
-    reply = InvokeReply::failure(nlohmann::json(nesting_error_text()));
-  } else {
-    reply.payload = JsonText{std::move(*text)};
-  }
+  std::optional<std::string> text = write_json(*json, kMaxJsonNesting);
   // Freeing a value of many thousand nodes takes as long as writing it.
-  if (!text || std::get<JsonText>(reply.payload).text.size() >= kFreedOffThreadSize) {
+  if (!text || text->size() >= kFreedOffThreadSize) {
+    auto value = std::make_shared<nlohmann::json>(std::move(*json));
     AsyncRuntime::global().spawn([value = std::move(value)]() mutable { value.reset(); });
   }
+  if (!text) {
+    return InvokeReply::failure(nlohmann::json(nesting_error_text()));
+  }
+  reply.payload = JsonText{std::move(*text)};
   return reply;
 }
 
