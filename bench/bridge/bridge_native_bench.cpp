@@ -83,8 +83,8 @@ BENCHMARK(BM_ReadBodyWithJsonLibrary)->Arg(100000)->Arg(1000000);
 // read before admission (a large body's value is built later, by the command that reads it).
 void BM_ReadPostBody(benchmark::State& state) {
   time_body_read(state, [](const std::string& text) {
-    return tarnwell::bridge::read_post_body(true,
-                                            std::vector<std::uint8_t>(text.begin(), text.end()));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return tarnwell::bridge::read_post_body(true, {bytes, bytes + text.size()});
   });
 }
 BENCHMARK(BM_ReadPostBody)->Arg(100000)->Arg(1000000);

@@ -30,6 +30,7 @@
 #include "framework/bridge/reply_scripts.h"
 #include "framework/bridge/webview_link.h"
 #include "framework/core/text.h"
+#include "framework/platform/os.h"
 #include "framework/platform/platform.h"
 #include "framework/platform/traits.h"
 #include "tests/support/key_check_admission.h"
@@ -252,6 +253,9 @@ int main(int argc, char** argv) {
   }
   const std::string site = argv[1];
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  // Allocating as the shipped program does: with one arena, the reply values freed on workers
+  // go back to the arena the main thread allocates from, as they do there.
+  platform::use_one_malloc_arena();
   std::unique_ptr<platform::Platform> host = platform::create_host_platform();
   if (Status started = host->init(); !started) {
     std::fprintf(stderr, "init: %s\n", started.error().message.c_str());

@@ -1,6 +1,8 @@
 #include "framework/bridge/json_nesting.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -207,23 +209,40 @@ std::size_t skip_space(std::string_view text, std::size_t at) {
   return at;
 }
 
-// From the opening quote of a string to just past its closing one.
+// From the opening quote of a string to just past its closing one. A quote closes the string
+// unless an odd number of backslashes stands before it.
 std::size_t skip_string(std::string_view text, std::size_t at) {
-  for (++at; at < text.size(); ++at) {
-    if (text[at] == '\\') {
-      ++at;
-    } else if (text[at] == '"') {
-      return at + 1;
-    }
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* from = begin + at + 1; from < end;) {
+    const auto* quote = static_cast<const char*>(std::memchr(from, '"', end - from));
+    if (quote == nullptr) break;
+    const char* escapes = quote;
+    while (escapes > from && escapes[-1] == '\\') --escapes;
+    if ((quote - escapes) % 2 == 0) return static_cast<std::size_t>(quote + 1 - begin);
+    from = quote + 1;
   }
   return text.size();
 }
+
+// The bytes that end or open something while skipping a value outside its strings.
+constexpr std::array<bool, 256> kValueStops = [] {
+  std::array<bool, 256> stops{};
+  for (const char c : {'"', '[', ']', '{', '}', ',', ' ', '\t', '\n', '\r'}) {
+    stops[static_cast<unsigned char>(c)] = true;
+  }
+  return stops;
+}();
 
 // From the first byte of a value to just past it.
 std::size_t skip_value(std::string_view text, std::size_t at) {
   std::size_t depth = 0;
   while (at < text.size()) {
     const char c = text[at];
+    if (!kValueStops[static_cast<unsigned char>(c)]) {  // digits, letters, colons
+      ++at;
+      continue;
+    }
     if (c == '"') {
       at = skip_string(text, at);
       if (depth == 0) return at;
@@ -234,7 +253,7 @@ std::size_t skip_value(std::string_view text, std::size_t at) {
     } else if (c == ']' || c == '}') {
       if (depth == 0) return at;  // the end of a number or literal that closes its container
       if (--depth == 0) return at + 1;
-    } else if (depth == 0 && (c == ',' || is_json_space(c))) {
+    } else if (depth == 0) {  // a comma or a space ends a number or literal
       return at;
     }
     ++at;
@@ -242,25 +261,63 @@ std::size_t skip_value(std::string_view text, std::size_t at) {
   return at;
 }
 
-// The text of the last member `name` of the JSON object `text`, which the fast reader accepted:
-// a span of `text` itself. Empty when a key is written with escapes (it might spell `name`).
-std::string_view raw_member_text(std::string_view text, std::string_view name) {
+// Steps `end` back over JSON space and then over the byte `c`; false when `c` is not there.
+bool step_back_over(std::string_view text, std::size_t& end, char c) {
+  while (end > 0 && is_json_space(text[end - 1])) --end;
+  if (end == 0 || text[end - 1] != c) return false;
+  --end;
+  return true;
+}
+
+// Steps `end` back over JSON space and then over the string `value` written without escapes;
+// false when it is not written so there. Such a match is the string's own text: a string written
+// with escapes is longer than its value, and an unescaped quote cannot stand inside one.
+bool step_back_over_string(std::string_view text, std::size_t& end, std::string_view value) {
+  if (value.find_first_of("\"\\") != std::string_view::npos) return false;
+  if (!step_back_over(text, end, '"') || end < value.size() + 1) return false;
+  if (text.substr(end - value.size(), value.size()) != value) return false;
+  end -= value.size();
+  return step_back_over(text, end, '"');
+}
+
+// The text of member `index` of `members`, the root object of `text`, which the fast reader
+// accepted: a span of `text` itself. Its start is found by skipping the members before it (the
+// call's few small fields); its end, when every member after it is a string written without
+// escapes (the call key), from the end of the text, so that a large payload is not scanned.
+// Empty when the text is not laid out as expected.
+std::string_view raw_member_text(std::string_view text, const dom::object& members,
+                                 std::size_t index) {
   std::size_t at = skip_space(text, 0);
   if (at >= text.size() || text[at] != '{') return {};
-  std::string_view found;
   at = skip_space(text, at + 1);
-  while (at < text.size() && text[at] == '"') {
-    const std::size_t key_end = skip_string(text, at);
-    const std::string_view key = text.substr(at + 1, key_end - at - 2);
-    if (key.find('\\') != std::string_view::npos) return {};
-    at = skip_space(text, key_end) + 1;  // past the colon
-    const std::size_t value_start = skip_space(text, at);
-    at = skip_value(text, value_start);
-    if (key == name) found = text.substr(value_start, at - value_start);
-    at = skip_space(text, at);
-    if (at < text.size() && text[at] == ',') at = skip_space(text, at + 1);
+  for (std::size_t skipped = 0; skipped < index; ++skipped) {
+    at = skip_space(text, skip_string(text, at)) + 1;  // the key and the colon
+    at = skip_space(text, skip_value(text, skip_space(text, at)));
+    if (at >= text.size() || text[at] != ',') return {};
+    at = skip_space(text, at + 1);
   }
-  return found;
+  at = skip_space(text, skip_string(text, at)) + 1;
+  const std::size_t start = skip_space(text, at);
+
+  std::size_t end = text.size();
+  bool from_the_end = step_back_over(text, end, '}');
+  std::vector<dom::key_value_pair> after;
+  std::size_t position = 0;
+  for (const dom::key_value_pair member : members) {
+    if (position++ > index) after.push_back(member);
+  }
+  for (auto member = after.rbegin(); from_the_end && member != after.rend(); ++member) {
+    std::string_view value;
+    from_the_end = member->value.get_string().get(value) == simdjson::SUCCESS &&
+                   step_back_over_string(text, end, value) && step_back_over(text, end, ':') &&
+                   step_back_over_string(text, end, member->key) && step_back_over(text, end, ',');
+  }
+  if (from_the_end) {
+    while (end > start && is_json_space(text[end - 1])) --end;
+  } else {
+    end = skip_value(text, start);
+  }
+  return end > start ? text.substr(start, end - start) : std::string_view();
 }
 
 // The value of a body that was accepted when it arrived.
@@ -305,25 +362,30 @@ Result<ObjectWithDeferredMember> read_object_deferring(std::string_view text,
     if (!root.is_object()) return to_json(root);
     Json object = Json::object();
     std::optional<dom::element> member;
+    std::size_t member_index = 0;
     const dom::object members = root.get_object().value_unsafe();
+    std::size_t index = 0;
     for (const dom::key_value_pair entry : members) {
       if (entry.key == name) {
         member = entry.value;  // of a name that comes again, the last counts
+        member_index = index;
       } else {
         object[std::string(entry.key)] = to_json(entry.value);
       }
+      ++index;
     }
     if (member && !member->is_array() && !member->is_object()) {
       object[std::string(name)] = to_json(*member);  // a scalar costs no more to build than to keep
     } else if (member) {
-      std::string_view written = raw_member_text(text, name);
+      std::string_view written = raw_member_text(text, members, member_index);
       std::string minified;
       if (written.empty()) {
         minified = simdjson::minify(*member);
         written = minified;
       }
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(written.data());
       out.member = std::make_shared<const DeferredJson>(
-          std::vector<std::uint8_t>(written.begin(), written.end()), &read_accepted_body);
+          std::vector<std::uint8_t>(bytes, bytes + written.size()), &read_accepted_body);
     }
     return object;
   });

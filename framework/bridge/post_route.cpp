@@ -13,8 +13,10 @@
 namespace tarnwell::bridge {
 namespace {
 
+// A copy of `text` as bytes (by pointer, so that it is one memcpy and not a loop of conversions).
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
-  return std::vector<std::uint8_t>(text.begin(), text.end());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  return {bytes, bytes + text.size()};
 }
 
 platform::SchemeResponse refusal(int status, std::string_view text) {

@@ -155,6 +155,34 @@ TEST(BodyReader, SetsALargeObjectsMemberApart) {
   EXPECT_EQ(escaped->member->value(), Json::parse(R"([{"a":"}\\"}])"));
   EXPECT_EQ(escaped->object, Json({{"s", "]}\"{["}, {"n", -1500.0}}));
 
+  // The member's own text, found from the end of the message when the members after it are
+  // strings written plainly (the call key), else by skipping it; either way exactly its text.
+  struct Layout {
+    std::string text;
+    std::string member;
+  };
+  const Layout layouts[] = {
+      {R"({"cmd":"c","payload":[1,"]"],"__bridgeKey":"k)" + padding + R"("})", R"([1,"]"])"},
+      {"{ \"payload\" :\n{\"a\":\"}\"} ,\t\"k\" : \"v\" ,\"k2\":\"" + padding + "\" }\n",
+       R"({"a":"}"})"},
+      {R"({"payload":[2],"k":"a\"b)" + padding + R"("})", "[2]"},        // an escape after it
+      {R"({"payload":[3],"k\u0041":"v)" + padding + R"("})", "[3]"},     // an escaped key
+      {R"({"payload":[4],"k":1,"s":")" + padding + R"("})", "[4]"},      // a number after it
+      {R"({"payload":[5],"k":"[6]","z":")" + padding + R"("})", "[5]"},  // a bracket in a string
+      {R"({"k":"v)" + padding + R"(","payload":{"last":[7]}})", R"({"last":[7]})"},  // it is last
+      {R"({"payload":[8],"payload":[9] , "k":")" + padding + R"("})", "[9]"},  // the last counts
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.text.substr(0, 40));
+    auto found = read_object_deferring(layout.text, "payload");
+    ASSERT_TRUE(found.ok()) << found.error().message;
+    ASSERT_NE(found->member, nullptr);
+    EXPECT_EQ(found->member->text(), layout.member);
+    Json expected = Json::parse(layout.text);
+    expected.erase("payload");
+    EXPECT_EQ(found->object, expected);
+  }
+
   struct Case {
     std::string text;
     Json object;
