@@ -102,8 +102,8 @@ BENCHMARK(BM_ReadMessageCall)->Arg(100000)->Arg(1000000);
 
 namespace {
 
-// Writing a reply of about 100 kB and 1 MB: the value's copy (what a command hands over), the depth
-// check, and the text of each route.
+// Writing a reply of about 100 kB and 1 MB: the value's copy (what a command hands over), its
+// text, and what each route makes of that text.
 void BM_CopyReplyValue(benchmark::State& state) {
   const auto value = nlohmann::json::parse(body_of(static_cast<std::size_t>(state.range(0))));
   for (auto _ : state) {
@@ -113,40 +113,60 @@ void BM_CopyReplyValue(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyReplyValue)->Arg(100000)->Arg(1000000);
 
-// One step of writing a reply of the benchmark's size, timed alone.
-template <class Step>
-void time_reply_step(benchmark::State& state, Step step) {
-  const auto reply = tarnwell::InvokeReply::success(
+// The reply of the benchmark's size: the command's value, or that value written once, as the
+// routes send it.
+tarnwell::InvokeReply reply_of_size(const benchmark::State& state, bool written) {
+  auto reply = tarnwell::InvokeReply::success(
       nlohmann::json::parse(body_of(static_cast<std::size_t>(state.range(0)))));
+  return written ? tarnwell::bridge::written_reply(std::move(reply)) : reply;
+}
+
+// Writing the value, timed alone.
+template <class Write>
+void time_reply_write(benchmark::State& state, Write write) {
+  const tarnwell::InvokeReply reply = reply_of_size(state, false);
+  const auto& value = std::get<nlohmann::json>(reply.payload);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(step(reply));
+    benchmark::DoNotOptimize(write(value));
   }
 }
 
 // The JSON library's own writer, beside the bridge's (which also bounds the nesting).
 void BM_WriteWithJsonLibrary(benchmark::State& state) {
-  time_reply_step(state, [](const auto& reply) {
-    return std::get<nlohmann::json>(reply.payload)
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  time_reply_write(state, [](const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   });
 }
 BENCHMARK(BM_WriteWithJsonLibrary)->Arg(100000)->Arg(1000000);
 
 void BM_WriteReply(benchmark::State& state) {
-  time_reply_step(state, [](const auto& reply) {
-    return tarnwell::bridge::json_text(std::get<nlohmann::json>(reply.payload));
-  });
+  time_reply_write(state,
+                   [](const nlohmann::json& value) { return tarnwell::bridge::json_text(value); });
 }
 BENCHMARK(BM_WriteReply)->Arg(100000)->Arg(1000000);
 
+// What each route makes of a written reply, timed alone: `send` takes its own copy of the reply,
+// made while the clock is stopped, as a route takes the reply it answers with.
+template <class Send>
+void time_reply_send(benchmark::State& state, Send send) {
+  const tarnwell::InvokeReply written = reply_of_size(state, true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tarnwell::InvokeReply copy = written;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(send(std::move(copy)));
+  }
+}
+
 void BM_PostReply(benchmark::State& state) {
-  time_reply_step(state,
-                  [](const auto& reply) { return tarnwell::bridge::post_reply_response(reply); });
+  time_reply_send(state, [](tarnwell::InvokeReply reply) {
+    return tarnwell::bridge::post_reply_response(std::move(reply));
+  });
 }
 BENCHMARK(BM_PostReply)->Arg(100000)->Arg(1000000);
 
 void BM_MessageReply(benchmark::State& state) {
-  time_reply_step(state, [](const auto& reply) {
+  time_reply_send(state, [](const tarnwell::InvokeReply& reply) {
     return tarnwell::bridge::message_reply_value(reply, {123456, 654321, false});
   });
 }

@@ -10,15 +10,16 @@ namespace tarnwell::bridge {
 std::string channel_send_script(std::uint32_t callback, const ReplyPayload& message,
                                 ParkedReplyStore& store, std::optional<std::uint64_t> index,
                                 std::uint64_t owner) {
-  auto wrap = [&](const std::string& value) {
-    return index ? channel_message_expression(value, *index) : value;
+  auto wrap = [&](std::string_view value) {
+    return index ? channel_message_expression(value, *index) : std::string(value);
   };
   if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&message)) {
     if (bytes->size() <= kInlineByteLimit) {
       return run_callback_script(callback, wrap(array_buffer_expression(*bytes)));
     }
   } else {
-    std::string json = payload_json_text(message);
+    std::string scratch;
+    const std::string_view json = payload_json_text(message, scratch);
     if (json.size() <= kInlineJsonLimit) {
       return index ? run_callback_script(callback, wrap(json))
                    : inline_callback_script(callback, json);

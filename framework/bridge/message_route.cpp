@@ -110,10 +110,11 @@ Result<MessageCall> parse_message_call(std::string_view text) {
 std::string message_reply_script(const InvokeReply& reply, const MessageReplyTarget& target,
                                  ParkedReplyStore& store, std::uint64_t owner) {
   const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
+  std::string scratch;
   if (!reply.ok) {
-    return inline_callback_script(target.error, bytes != nullptr
-                                                    ? byte_array_json(*bytes)
-                                                    : payload_json_text(reply.payload));
+    if (bytes != nullptr) scratch = byte_array_json(*bytes);
+    return inline_callback_script(
+        target.error, bytes != nullptr ? scratch : payload_json_text(reply.payload, scratch));
   }
   if (bytes != nullptr) {
     if (target.channel_allowed) {
@@ -121,7 +122,7 @@ std::string message_reply_script(const InvokeReply& reply, const MessageReplyTar
     }
     return inline_callback_script(target.callback, byte_array_json(*bytes));
   }
-  std::string json = payload_json_text(reply.payload);
+  const std::string_view json = payload_json_text(reply.payload, scratch);
   if (target.channel_allowed && !json.empty() && (json.front() == '{' || json.front() == '[')) {
     return channel_send_script(target.callback, reply.payload, store, std::nullopt, owner);
   }
@@ -132,18 +133,20 @@ std::optional<std::string> message_reply_value(const InvokeReply& reply,
                                                const MessageReplyTarget& target) {
   const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
   std::uint32_t id = target.callback;
-  std::string json;
+  std::string scratch;
+  std::string_view json;
+  if (bytes != nullptr) {
+    if (reply.ok && target.channel_allowed) return std::nullopt;
+    scratch = byte_array_json(*bytes);
+    json = scratch;
+  } else {
+    json = payload_json_text(reply.payload, scratch);
+  }
   if (!reply.ok) {
     id = target.error;
-    json = bytes != nullptr ? byte_array_json(*bytes) : payload_json_text(reply.payload);
-  } else if (bytes != nullptr) {
-    if (target.channel_allowed) return std::nullopt;
-    json = byte_array_json(*bytes);
-  } else {
-    json = payload_json_text(reply.payload);
-    if (target.channel_allowed && !json.empty() && (json.front() == '{' || json.front() == '[')) {
-      return std::nullopt;
-    }
+  } else if (bytes == nullptr && target.channel_allowed && !json.empty() &&
+             (json.front() == '{' || json.front() == '[')) {
+    return std::nullopt;
   }
   std::string value = std::to_string(id);
   value.reserve(value.size() + 1 + json.size());

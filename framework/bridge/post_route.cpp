@@ -158,24 +158,21 @@ bool origin_names_document(const Url& origin, const Url& document) {
          origin.port == document.port;
 }
 
-platform::SchemeResponse post_reply_response(const InvokeReply& reply) {
+platform::SchemeResponse post_reply_response(InvokeReply reply) {
   platform::SchemeResponse response;
   response.status = 200;
   response.headers.emplace_back(std::string(kReplyStatusHeader), reply.ok ? "ok" : "error");
-  if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
-      bytes != nullptr && reply.ok) {
+  auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
+  if (bytes != nullptr && reply.ok) {
     response.headers.emplace_back("Content-Type", "application/octet-stream");
-    response.body = *bytes;
+    response.body = std::move(*bytes);
   } else {
     response.headers.emplace_back("Content-Type", "application/json");
-    if (bytes != nullptr) {
-      // A failure carries a JSON value; bytes there can only be written as numbers.
-      response.body = bytes_of(byte_array_json(*bytes));
-    } else if (const auto* written = std::get_if<JsonText>(&reply.payload)) {
-      response.body = bytes_of(written->text);
-    } else {
-      response.body = bytes_of(payload_json_text(reply.payload));
-    }
+    // A failure carries a JSON value; bytes there can only be written as numbers.
+    std::string scratch;
+    if (bytes != nullptr) scratch = byte_array_json(*bytes);
+    response.body =
+        bytes_of(bytes != nullptr ? scratch : payload_json_text(reply.payload, scratch));
   }
   return with_cors_headers(std::move(response));
 }

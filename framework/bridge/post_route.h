@@ -52,7 +52,7 @@ bool origin_names_document(const Url& origin, const Url& document);
 platform::SchemeResponse with_cors_headers(platform::SchemeResponse response);
 
 // The HTTP response that carries a reply (CORS headers included).
-platform::SchemeResponse post_reply_response(const InvokeReply& reply);
+platform::SchemeResponse post_reply_response(InvokeReply reply);
 
 // A responder, usable once from any thread, that answers through `respond`.
 InvokeResponder make_post_responder(platform::SchemeResponder respond);

@@ -42,9 +42,10 @@ InvokeReply written_reply(InvokeReply reply) {
   return reply;
 }
 
-std::string payload_json_text(const ReplyPayload& payload) {
+std::string_view payload_json_text(const ReplyPayload& payload, std::string& scratch) {
   if (const auto* written = std::get_if<JsonText>(&payload)) return written->text;
-  return json_text(std::get<nlohmann::json>(payload));
+  scratch = json_text(std::get<nlohmann::json>(payload));
+  return scratch;
 }
 
 std::string byte_array_json(std::span<const std::uint8_t> bytes) {

@@ -25,8 +25,9 @@ inline constexpr std::size_t kInlineJsonLimit = 8191;
 // The JSON text of a value (ill-formed UTF-8 in strings is replaced, never thrown; a value nested
 // deeper than kMaxJsonNesting becomes the JSON string of the nesting text).
 std::string json_text(const nlohmann::json& value);
-// The JSON text of a payload that is not bytes.
-std::string payload_json_text(const ReplyPayload& payload);
+// The JSON text of a payload that is not bytes: written text as it is, without a copy, or a
+// value's text written into `scratch`. Valid while both live.
+std::string_view payload_json_text(const ReplyPayload& payload, std::string& scratch);
 
 // `reply` with its JSON value written out once (a JsonText payload) for a route to send as it is;
 // a value nested deeper than kMaxJsonNesting becomes the failure that says so. A large value is
