@@ -33,7 +33,12 @@ TEST(JsonWriter, WritesWhatTheJsonLibraryWrites) {
       "ok \xff then \"quoted\"\n", Json::object(), Json::array(),
       Json::parse(R"({"b":[1,{"c":[]},{}],"a":{"d":null},"":"","k\"ey\n":1})"),
       Json::object({{"\xff key", "\xc3"}}), Json::binary({1, 2, 3}),
-      Json::array({Json::binary({4}, 7), Json::object({{"x", Json::array({1.0, -0.0})}})})};
+      Json::array({Json::binary({4}, 7), Json::object({{"x", Json::array({1.0, -0.0})}})}),
+      // Texts far past the writer's first buffer, grown for many small writes and for one large
+      // string, plain or escaped.
+      Json(std::vector<double>(5000, 0.25)), std::string(100000, 'p'),
+      std::string(30000, '\n') + "\xc3\xa9",
+      Json::array({std::string(3000, '"'), Json::object({{std::string(700, 'k'), 1}})})};
   for (const Json& value : values) {
     const std::string expected = library_text(value);
     SCOPED_TRACE(expected);
