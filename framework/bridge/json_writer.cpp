@@ -45,7 +45,8 @@ class Output {
  private:
   void grow(std::size_t size) { buffer_.resize(std::max(buffer_.size() * 2, used_ + size)); }
 
-  std::string buffer_ = std::string(256, '\0');
+  // Starts empty, so that a short reply ("null", a version text) stays within the string itself.
+  std::string buffer_;
   std::size_t used_ = 0;
 };
 
