@@ -9,7 +9,8 @@
 // arrivals of two batches is the time one batch took.
 //
 // Each chunk also gives the CPU time per call of this process's main thread and of the web
-// processes' main threads: where a route's time goes, measured beside its floor's.
+// processes' main threads, and the time the main thread spent inside the calls' handlers: where a
+// route's time goes, measured beside its floor's.
 //
 // Output: one line "BENCH <json>" per chunk, then "BENCH {"end":true}"; run_bench.py reads them.
 #include <algorithm>
@@ -179,8 +180,8 @@ Json step_json(const Step& step, std::size_t id, const std::string& floor_url) {
 
 // What a finished chunk measured.
 Json chunk_result(const Step& step, const std::vector<Clock::time_point>& arrivals,
-                  Clock::duration main_thread_cpu, Clock::duration web_cpu,
-                  const Json& page_result) {
+                  Clock::duration in_handlers, Clock::duration main_thread_cpu,
+                  Clock::duration web_cpu, const Json& page_result) {
   Json out = {{"view", step.view},
               {"route", step.route},
               {"figure", step.figure},
@@ -196,6 +197,7 @@ Json chunk_result(const Step& step, const std::vector<Clock::time_point>& arriva
   out["arrivals"] = arrivals.size();
   if (!arrivals.empty()) {
     out["ui_cpu_us_per_call"] = micros(main_thread_cpu) / static_cast<double>(arrivals.size());
+    out["ui_handler_us_per_call"] = micros(in_handlers) / static_cast<double>(arrivals.size());
     out["web_cpu_us_per_call"] = micros(web_cpu) / static_cast<double>(arrivals.size());
   }
   if (step.batch == 1) {
@@ -278,8 +280,21 @@ int main(int argc, char** argv) {
   std::map<std::string, std::shared_ptr<bridge::WebViewLink>> links;
   std::map<std::string, bool> ready;
 
+  // The time the UI process's main thread spends inside the handlers of the chunk's calls: for
+  // the bridge, everything of ours (reading, admission, command, reply) and the web view's own
+  // sending of the reply; for a floor, only the sending. The difference is what the bridge adds.
+  Clock::duration in_handlers{};
+  bool stamped = false;
   auto stamp = [&] {
+    stamped = true;
     if (recording) arrivals.push_back(Clock::now());
+  };
+  // Runs a handler of a call, adding its time when it turned out to be one of the chunk's calls.
+  auto timed = [&](const auto& handle) {
+    stamped = false;
+    const Clock::time_point start = Clock::now();
+    handle();
+    if (stamped && recording) in_handlers += Clock::now() - start;
   };
   auto reply_size = [&] { return current < steps.size() ? steps[current].reply : 0; };
   // The bridge's reply values for the chunk, made before it starts, as the floors' reply texts
@@ -322,13 +337,15 @@ int main(int argc, char** argv) {
       call.respond(InvokeReply::success(Json("0.1.0")));
     } else if (call.command == "mark") {
       arrivals.clear();
+      in_handlers = {};
       cpu_at_mark = thread_cpu_time();
       web_cpu_at_mark = web_main_threads_cpu_time();
       recording = true;
       call.respond(InvokeReply::success(Json(nullptr)));
     } else if (call.command == "done") {
       recording = false;
-      print_line(chunk_result(steps[current], arrivals, thread_cpu_time() - cpu_at_mark,
+      print_line(chunk_result(steps[current], arrivals, in_handlers,
+                              thread_cpu_time() - cpu_at_mark,
                               web_main_threads_cpu_time() - web_cpu_at_mark,
                               args ? args->value("result", Json()) : Json()));
       call.respond(InvokeReply::success(Json(nullptr)));
@@ -361,6 +378,39 @@ int main(int argc, char** argv) {
     }
   }));
 
+  // The POST floor: a custom scheme answered at once with the bridge's reply headers.
+  auto answer_floor_post = [&](const platform::SchemeRequest& request,
+                               platform::SchemeResponder respond) {
+    platform::SchemeResponse response;
+    if (request.method == "OPTIONS") {
+      response.headers = {{"Access-Control-Allow-Headers", "*"}};
+    } else {
+      stamp();
+      const std::string& text = reply_of(reply_size()).text;
+      response.headers = {{"Bridge-Reply-Status", "ok"}, {"Content-Type", "application/json"}};
+      response.body.assign(text.begin(), text.end());
+    }
+    respond(bridge::with_cors_headers(std::move(response)));
+  };
+  // The message floors: a bare message answered by a bare evaluated script ("F"), or through the
+  // message's own reply ("R"). Every other message goes to the bridge.
+  auto answer_message = [&](platform::PageMessage& message,
+                            const platform::MessageHandler& bridge_messages,
+                            bridge::WebViewLink& link) {
+    if (!message.body.empty() && message.body.front() == 'F') {
+      stamp();
+      link.evaluate("window.__benchFloor(" + bridge::script_value(reply_of(reply_size()).text) +
+                    ")");
+      return;
+    }
+    if (!message.body.empty() && message.body.front() == 'R' && message.reply) {
+      stamp();
+      message.reply("1 " + reply_of(reply_size()).text);
+      return;
+    }
+    bridge_messages(std::move(message));
+  };
+
   std::vector<std::unique_ptr<platform::NativeWindow>> windows;
   for (const std::string view : {"post", "message"}) {
     platform::WebViewHooks hooks;
@@ -383,35 +433,19 @@ int main(int argc, char** argv) {
         endpoint(std::move(request), std::move(respond));
       };
     }
-    // The POST floor: a custom scheme answered at once with the bridge's reply headers.
+    // Every call's handler is timed: the bridge's own endpoint and message handler, and the floors.
+    platform::SchemeHandler calls = hooks.schemes["ipc"];
+    hooks.schemes["ipc"] = [&timed, calls](platform::SchemeRequest request,
+                                           platform::SchemeResponder respond) {
+      timed([&] { calls(std::move(request), std::move(respond)); });
+    };
     hooks.schemes[kFloorScheme] = [&](platform::SchemeRequest request,
                                       platform::SchemeResponder respond) {
-      platform::SchemeResponse response;
-      if (request.method == "OPTIONS") {
-        response.headers = {{"Access-Control-Allow-Headers", "*"}};
-      } else {
-        stamp();
-        const std::string& text = reply_of(reply_size()).text;
-        response.headers = {{"Bridge-Reply-Status", "ok"}, {"Content-Type", "application/json"}};
-        response.body.assign(text.begin(), text.end());
-      }
-      respond(bridge::with_cors_headers(std::move(response)));
+      timed([&] { answer_floor_post(request, std::move(respond)); });
     };
-    // The message floor: a bare message answered by a bare evaluated script.
     platform::MessageHandler messages = hooks.on_message;
     hooks.on_message = [&, messages, link](platform::PageMessage message) {
-      if (!message.body.empty() && message.body.front() == 'F') {
-        stamp();
-        link->evaluate("window.__benchFloor(" + bridge::script_value(reply_of(reply_size()).text) +
-                       ")");
-        return;
-      }
-      if (!message.body.empty() && message.body.front() == 'R' && message.reply) {
-        stamp();
-        message.reply("1 " + reply_of(reply_size()).text);
-        return;
-      }
-      messages(std::move(message));
+      timed([&] { answer_message(message, messages, *link); });
     };
     platform::WindowSpec spec;
     spec.label = view;

@@ -4,8 +4,10 @@
 
 BENCH is bridge_roundtrip_bench, BARE_WINDOW bridge_bare_window, PROGRAM the shipped program.
 Prints each route beside its floor (pooled percentiles, the median over rounds of the ratio
-within each round's pair of chunks, and the CPU time per call of the UI process's main thread and
-of the web processes' main threads), the event rates, the shipped program's road beside the
+within each round's pair of chunks, and per call: the CPU time of the UI process's main thread, the
+part of it spent inside the call's handler (for the bridge, everything of ours and the web view's
+sending of the reply; for a floor, only the sending), and the CPU time of the web processes' main
+threads), the event rates, the shipped program's road beside the
 bench's, and the UI process's private dirty memory beside a bare WebKitGTK window's."""
 
 import json
@@ -92,14 +94,16 @@ def routes_report(lines):
             cells = []
             for route in routes:
                 cpu = statistics.median(c.get("ui_cpu_us_per_call", 0) for c in by_route[route])
+                handlers = statistics.median(c.get("ui_handler_us_per_call", 0)
+                                             for c in by_route[route])
                 web = statistics.median(c.get("web_cpu_us_per_call", 0) for c in by_route[route])
+                cpu_cell = "cpu ui %4.0f (handler %4.0f) web %4.0f" % (cpu, handlers, web)
                 if sequential:
                     p50, p99 = pooled(by_route[route], "gaps_us")
-                    cells.append("%s p50 %7.0f p99 %7.0f us, cpu ui %4.0f web %4.0f" % (
-                        route, p50, p99, cpu, web))
+                    cells.append("%s p50 %7.0f p99 %7.0f us, %s" % (route, p50, p99, cpu_cell))
                 else:
                     rate = statistics.median(c.get("calls_per_second", 0) for c in by_route[route])
-                    cells.append("%s %7.0f calls/s, cpu ui %4.0f web %4.0f" % (route, rate, cpu, web))
+                    cells.append("%s %7.0f calls/s, %s" % (route, rate, cpu_cell))
             shown = []
             for floor in routes[1:] if routes[0] == "bridge" else []:
                 if sequential:
