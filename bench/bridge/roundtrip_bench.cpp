@@ -388,7 +388,8 @@ int main(int argc, char** argv) {
       stamp();
       const std::string& text = reply_of(reply_size()).text;
       response.headers = {{"Bridge-Reply-Status", "ok"}, {"Content-Type", "application/json"}};
-      response.body.assign(text.begin(), text.end());
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+      response.body.assign(bytes, bytes + text.size());  // one memcpy, not a loop of conversions
     }
     respond(bridge::with_cors_headers(std::move(response)));
   };

@@ -111,7 +111,10 @@ void write_escaped(Output& out, std::string_view text) {
       *at++ = '\\';
       *at++ = named;
     } else if (static_cast<unsigned char>(c) < 0x20) {
-      std::memcpy(at, "\\u00", 4);
+      at[0] = '\\';
+      at[1] = 'u';
+      at[2] = '0';
+      at[3] = '0';
       at[4] = kHex[(c >> 4) & 0xf];
       at[5] = kHex[c & 0xf];
       at += 6;
