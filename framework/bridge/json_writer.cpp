@@ -75,53 +75,67 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
+// Writes the escaped form of `text` without its quotes.
 void write_escaped(Output& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  // A byte takes at most six ("\u001f"), and the quotes two.
-  char* at = out.room(text.size() * 6 + 2);
-  *at++ = '"';
-  for (const char c : text) {
-    char named = 0;
-    switch (c) {
-      case '"':
-        named = '"';
-        break;
-      case '\\':
-        named = '\\';
-        break;
-      case '\b':
-        named = 'b';
-        break;
-      case '\f':
-        named = 'f';
-        break;
-      case '\n':
-        named = 'n';
-        break;
-      case '\r':
-        named = 'r';
-        break;
-      case '\t':
-        named = 't';
-        break;
-      default:
-        break;
+  // A piece at a time: a byte takes at most six ("\u001f"), so room for the whole of a long
+  // string would be six times its size.
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t from = 0; from < text.size(); from += kPiece) {
+    const std::string_view piece = text.substr(from, kPiece);
+    char* at = out.room(piece.size() * 6);
+    for (const char c : piece) {
+      char named = 0;
+      switch (c) {
+        case '"':
+          named = '"';
+          break;
+        case '\\':
+          named = '\\';
+          break;
+        case '\b':
+          named = 'b';
+          break;
+        case '\f':
+          named = 'f';
+          break;
+        case '\n':
+          named = 'n';
+          break;
+        case '\r':
+          named = 'r';
+          break;
+        case '\t':
+          named = 't';
+          break;
+        default:
+          break;
+      }
+      if (named != 0) {
+        *at++ = '\\';
+        *at++ = named;
+      } else if (static_cast<unsigned char>(c) < 0x20) {
+        at[0] = '\\';
+        at[1] = 'u';
+        at[2] = '0';
+        at[3] = '0';
+        at[4] = kHex[(c >> 4) & 0xf];
+        at[5] = kHex[c & 0xf];
+        at += 6;
+      } else {
+        *at++ = c;
+      }
     }
-    if (named != 0) {
-      *at++ = '\\';
-      *at++ = named;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      at[0] = '\\';
-      at[1] = 'u';
-      at[2] = '0';
-      at[3] = '0';
-      at[4] = kHex[(c >> 4) & 0xf];
-      at[5] = kHex[c & 0xf];
-      at += 6;
-    } else {
-      *at++ = c;
-    }
+    out.commit(at);
   }
+}
+
+// Writes `text`, which needs no escapes, in quotes.
+void write_quoted(Output& out, std::string_view text) {
+  char* at = out.room(text.size() + 2);
+  *at++ = '"';
+  std::memcpy(at, text.data(), text.size());
+  at += text.size();
   *at++ = '"';
   out.commit(at);
 }
@@ -130,12 +144,7 @@ void write_string(Output& out, std::string_view text) {
   std::size_t plain = 0;
   while (plain < text.size() && kPlainBytes[static_cast<unsigned char>(text[plain])]) ++plain;
   if (plain == text.size()) {  // most keys and strings
-    char* at = out.room(text.size() + 2);
-    *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
-    *at++ = '"';
-    out.commit(at);
+    write_quoted(out, text);
     return;
   }
   bool needs_escape = false;
@@ -150,16 +159,13 @@ void write_string(Output& out, std::string_view text) {
     out.put(Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace));
     return;
   }
-  if (needs_escape) {
-    write_escaped(out, text);
+  if (!needs_escape) {
+    write_quoted(out, text);
     return;
   }
-  char* at = out.room(text.size() + 2);
-  *at++ = '"';
-  std::memcpy(at, text.data(), text.size());
-  at += text.size();
-  *at++ = '"';
-  out.commit(at);
+  out.put('"');
+  write_escaped(out, text);
+  out.put('"');
 }
 
 // Writes a value that is not an array or an object.
