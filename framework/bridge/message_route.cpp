@@ -168,8 +168,8 @@ InvokeResponder make_message_responder(MessageReplyTarget target,
     const InvokeReply sent = written_reply(std::move(reply));
     if (answer) {
       if (std::optional<std::string> value = message_reply_value(sent, target)) {
-        webview->run_on_main_thread([webview, answer, value = std::move(*value)] {
-          if (webview->alive()) answer(value);
+        webview->run_on_main_thread([webview, answer, value = std::move(*value)]() mutable {
+          if (webview->alive()) answer(std::move(value));
         });
         return;
       }

@@ -85,7 +85,7 @@ using SchemeHandler = std::function<void(SchemeRequest, SchemeResponder)>;
 // Answers one page message: `text` becomes the value its postMessage promise resolves with. Main
 // thread; the first call counts. Dropped unused, the page gets no value (the promise settles
 // with nothing, or not at all).
-using MessageReply = std::function<void(const std::string& text)>;
+using MessageReply = std::function<void(std::string text)>;
 
 // A text message the page posted to the native side (messages that are not text never arrive),
 // with `page_url` as in SchemeRequest: the page channel does not say which document sent it.

@@ -1016,10 +1016,14 @@ class GtkWebViewWindow final : public NativeWindow {
     std::shared_ptr<Held> held(
         new Held{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))},
         release);
-    return [held](const std::string& text) {
+    return [held](std::string text) {
       if (held->used) return;
       held->used = true;
-      GBytes* bytes = g_bytes_new(text.data(), text.size());
+      // The bytes keep the text itself, not a copy of it.
+      auto* owned = new std::string(std::move(text));
+      GBytes* bytes = g_bytes_new_with_free_func(
+          owned->data(), owned->size(),
+          [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
       JSCValue* value = jsc_value_new_string_from_bytes(held->context, bytes);
       g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(held->reply, value);
