@@ -107,51 +107,49 @@ Result<MessageCall> parse_message_call(std::string_view text) {
   return call;
 }
 
+namespace {
+
+// A reply that goes inline: the callback id it runs and its JSON text.
+struct InlineReply {
+  std::uint32_t id;
+  std::string_view json;
+};
+
+// The inline form of `reply`, its text held by the reply or by `scratch`; nothing when it takes
+// the callback channel instead (a success of bytes or of an object or array, where allowed).
+std::optional<InlineReply> inline_reply(const InvokeReply& reply, const MessageReplyTarget& target,
+                                        std::string& scratch) {
+  const bool bytes = std::holds_alternative<std::vector<std::uint8_t>>(reply.payload);
+  if (reply.ok && target.channel_allowed && bytes) return std::nullopt;
+  const std::string_view json = payload_json_text(reply.payload, scratch);
+  if (!reply.ok) return InlineReply{target.error, json};
+  if (target.channel_allowed && !bytes && !json.empty() &&
+      (json.front() == '{' || json.front() == '[')) {
+    return std::nullopt;
+  }
+  return InlineReply{target.callback, json};
+}
+
+}  // namespace
+
 std::string message_reply_script(const InvokeReply& reply, const MessageReplyTarget& target,
                                  ParkedReplyStore& store, std::uint64_t owner) {
-  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
   std::string scratch;
-  if (!reply.ok) {
-    if (bytes != nullptr) scratch = byte_array_json(*bytes);
-    return inline_callback_script(
-        target.error, bytes != nullptr ? scratch : payload_json_text(reply.payload, scratch));
+  if (std::optional<InlineReply> inline_form = inline_reply(reply, target, scratch)) {
+    return inline_callback_script(inline_form->id, inline_form->json);
   }
-  if (bytes != nullptr) {
-    if (target.channel_allowed) {
-      return channel_send_script(target.callback, reply.payload, store, std::nullopt, owner);
-    }
-    return inline_callback_script(target.callback, byte_array_json(*bytes));
-  }
-  const std::string_view json = payload_json_text(reply.payload, scratch);
-  if (target.channel_allowed && !json.empty() && (json.front() == '{' || json.front() == '[')) {
-    return channel_send_script(target.callback, reply.payload, store, std::nullopt, owner);
-  }
-  return inline_callback_script(target.callback, json);
+  return channel_send_script(target.callback, reply.payload, store, std::nullopt, owner);
 }
 
 std::optional<std::string> message_reply_value(const InvokeReply& reply,
                                                const MessageReplyTarget& target) {
-  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&reply.payload);
-  std::uint32_t id = target.callback;
   std::string scratch;
-  std::string_view json;
-  if (bytes != nullptr) {
-    if (reply.ok && target.channel_allowed) return std::nullopt;
-    scratch = byte_array_json(*bytes);
-    json = scratch;
-  } else {
-    json = payload_json_text(reply.payload, scratch);
-  }
-  if (!reply.ok) {
-    id = target.error;
-  } else if (bytes == nullptr && target.channel_allowed && !json.empty() &&
-             (json.front() == '{' || json.front() == '[')) {
-    return std::nullopt;
-  }
-  std::string value = std::to_string(id);
-  value.reserve(value.size() + 1 + json.size());
+  std::optional<InlineReply> inline_form = inline_reply(reply, target, scratch);
+  if (!inline_form) return std::nullopt;
+  std::string value = std::to_string(inline_form->id);
+  value.reserve(value.size() + 1 + inline_form->json.size());
   value += ' ';
-  value += json;
+  value += inline_form->json;
   return value;
 }
 

@@ -170,9 +170,7 @@ platform::SchemeResponse post_reply_response(InvokeReply reply) {
     response.headers.emplace_back("Content-Type", "application/json");
     // A failure carries a JSON value; bytes there can only be written as numbers.
     std::string scratch;
-    if (bytes != nullptr) scratch = byte_array_json(*bytes);
-    response.body =
-        bytes_of(bytes != nullptr ? scratch : payload_json_text(reply.payload, scratch));
+    response.body = bytes_of(payload_json_text(reply.payload, scratch));
   }
   return with_cors_headers(std::move(response));
 }

@@ -44,7 +44,11 @@ InvokeReply written_reply(InvokeReply reply) {
 
 std::string_view payload_json_text(const ReplyPayload& payload, std::string& scratch) {
   if (const auto* written = std::get_if<JsonText>(&payload)) return written->text;
-  scratch = json_text(std::get<nlohmann::json>(payload));
+  if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&payload)) {
+    scratch = byte_array_json(*bytes);
+  } else {
+    scratch = json_text(std::get<nlohmann::json>(payload));
+  }
   return scratch;
 }
 

@@ -25,8 +25,8 @@ inline constexpr std::size_t kInlineJsonLimit = 8191;
 // The JSON text of a value (ill-formed UTF-8 in strings is replaced, never thrown; a value nested
 // deeper than kMaxJsonNesting becomes the JSON string of the nesting text).
 std::string json_text(const nlohmann::json& value);
-// The JSON text of a payload that is not bytes: written text as it is, without a copy, or a
-// value's text written into `scratch`. Valid while both live.
+// The JSON text of a payload: written text as it is, without a copy, or the text of a value (or
+// of bytes, as an array of numbers) written into `scratch`. Valid while both live.
 std::string_view payload_json_text(const ReplyPayload& payload, std::string& scratch);
 
 // `reply` with its JSON value written out once (a JsonText payload) for a route to send as it is;

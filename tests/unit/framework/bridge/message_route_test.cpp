@@ -107,6 +107,7 @@ TEST(MessageReplyValue, CarriesTheInlineReplysIdAndJson) {
       {InvokeReply::success(nlohmann::json::array()), channel, std::nullopt},
       {InvokeReply::success(bytes), inline_only, "7 [1,2,255]"},
       {InvokeReply::success(bytes), channel, std::nullopt},
+      {InvokeReply{false, bytes}, channel, "9 [1,2,255]"},
       {InvokeReply::failure(nlohmann::json("Command x not allowed by ACL")), channel,
        "9 \"Command x not allowed by ACL\""},
       // Written JSON (the window and web-view groups answer with it) goes as it was written.

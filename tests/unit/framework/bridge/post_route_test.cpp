@@ -251,6 +251,8 @@ TEST(PostReply, WritesEachReplyForm) {
        "application/json", R"({"z":1,"a":2})"},
       {"bytes success", InvokeReply::success(std::vector<std::uint8_t>{0, 255, 10}), "ok",
        "application/octet-stream", std::string("\0\xff\n", 3)},
+      {"bytes failure, written as numbers", InvokeReply{false, std::vector<std::uint8_t>{1, 2}},
+       "error", "application/json", "[1,2]"},
       {"refusal", InvokeReply::failure("Command plugin:window|set_title not allowed by ACL"),
        "error", "application/json", R"("Command plugin:window|set_title not allowed by ACL")"},
   };
