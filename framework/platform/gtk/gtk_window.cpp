@@ -63,6 +63,16 @@ std::string header_reason(int status) {
   return phrase ? phrase : "";
 }
 
+// Bytes over `buffer` itself (a vector or a string), which they free with their last reference:
+// a large body or reply is handed to WebKit without another copy.
+template <class Buffer>
+GBytes* bytes_taking(Buffer buffer) {
+  auto* owned = new Buffer(std::move(buffer));
+  return g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<Buffer*>(data); },
+      owned);
+}
+
 void finish_with_error(WebKitURISchemeRequest* request, const char* text) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, text);
   webkit_uri_scheme_request_finish_error(request, error);
@@ -102,10 +112,7 @@ class PendingSchemeRequest {
     finished_ = true;
     // The stream reads the body where it is: a large reply is not copied once more.
     const auto size = static_cast<gint64>(response.body.size());
-    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(),
-        [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, body);
+    GBytes* bytes = bytes_taking(std::move(response.body));
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, size);
     std::string reason = header_reason(response.status);
@@ -1019,11 +1026,7 @@ class GtkWebViewWindow final : public NativeWindow {
     return [held](std::string text) {
       if (held->used) return;
       held->used = true;
-      // The bytes keep the text itself, not a copy of it.
-      auto* owned = new std::string(std::move(text));
-      GBytes* bytes = g_bytes_new_with_free_func(
-          owned->data(), owned->size(),
-          [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+      GBytes* bytes = bytes_taking(std::move(text));
       JSCValue* value = jsc_value_new_string_from_bytes(held->context, bytes);
       g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(held->reply, value);
