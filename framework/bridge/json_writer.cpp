@@ -11,6 +11,8 @@
 
 #include <simdjson.h>
 
+#include "framework/core/async_runtime.h"
+
 namespace tarnwell::bridge {
 namespace {
 
@@ -196,9 +198,11 @@ void write_scalar(Output& out, const Json& value) {
   }
 }
 
-// One open array or object: where its walk stands.
+// One open array or object: where its walk stands. A piece of a container that is written in
+// pieces has no brackets of its own.
 struct OpenContainer {
-  bool is_object;
+  bool is_object = false;
+  bool bracketed = true;
   bool first = true;
   Json::object_t::const_iterator next_member;
   Json::object_t::const_iterator end_member;
@@ -206,53 +210,167 @@ struct OpenContainer {
   Json::array_t::const_iterator end_item;
 };
 
+// A large container is written in pieces side by side on several threads: writing a reply of a
+// megabyte is mostly waiting for memory at every node, which the pieces do at once. Its size is
+// estimated as its count of items times the nodes of its first.
+constexpr std::size_t kPiecesFromNodes = 4096;
+constexpr std::size_t kNodesPerPiece = 1024;
+constexpr std::size_t kMostPieces = 64;
+constexpr std::size_t kSampledNodes = 256;
+
+// The nodes of `value`, counted up to about `limit`.
+std::size_t nodes_up_to(const Json& value, std::size_t limit) {
+  std::size_t nodes = 1;
+  auto count = [&nodes, limit](const Json& item) {
+    if (nodes < limit) nodes += nodes_up_to(item, limit - nodes);
+  };
+  if (value.is_object()) {
+    for (const auto& member : value.get_ref<const Json::object_t&>()) count(member.second);
+  } else if (value.is_array()) {
+    for (const Json& item : value.get_ref<const Json::array_t&>()) count(item);
+  }
+  return nodes;
+}
+
+std::size_t estimated_nodes(const Json& container) {
+  if (container.empty()) return 1;
+  return 1 + container.size() * nodes_up_to(*container.cbegin(), kSampledNodes);
+}
+
+// The walk of one value, or of one piece of a container, into its own text.
+class Writer {
+ public:
+  // `depth`: how many containers the text written here stands in; `may_split`: whether large
+  // containers are written in pieces (not within a piece: one level of pieces keeps every thread
+  // busy).
+  Writer(std::size_t max_depth, std::size_t depth, bool may_split)
+      : max_depth_(max_depth), depth_(depth), may_split_(may_split) {}
+
+  bool write(const Json& value) { return enter(value) && walk(); }
+
+  // Writes the items of `piece`, a range of an open container, without its brackets.
+  bool write_piece(const OpenContainer& piece) {
+    open_.push_back(piece);
+    return walk();
+  }
+
+  std::string finish() && { return std::move(out_).finish(); }
+
+ private:
+  // Writes `item`, or opens it; false when that would nest too deep.
+  bool enter(const Json& item) {
+    if (!item.is_object() && !item.is_array()) {
+      write_scalar(out_, item);
+      return true;
+    }
+    const std::size_t depth = depth_ + open_.size() + 1;
+    if (depth > max_depth_) return false;
+    if (may_split_) {
+      const std::size_t nodes = estimated_nodes(item);
+      if (nodes >= kPiecesFromNodes) return write_in_pieces(item, depth, nodes);
+    }
+    open_.push_back(whole(item));
+    out_.put(item.is_object() ? '{' : '[');
+    return true;
+  }
+
+  static OpenContainer whole(const Json& container) {
+    OpenContainer open;
+    open.is_object = container.is_object();
+    if (open.is_object) {
+      const auto& members = container.get_ref<const Json::object_t&>();
+      open.next_member = members.begin();
+      open.end_member = members.end();
+    } else {
+      const auto& items = container.get_ref<const Json::array_t&>();
+      open.next_item = items.begin();
+      open.end_item = items.end();
+    }
+    return open;
+  }
+
+  bool walk() {
+    while (!open_.empty()) {
+      OpenContainer& top = open_.back();
+      const bool done =
+          top.is_object ? top.next_member == top.end_member : top.next_item == top.end_item;
+      if (done) {
+        if (top.bracketed) out_.put(top.is_object ? '}' : ']');
+        open_.pop_back();
+        continue;
+      }
+      if (!top.first) out_.put(',');
+      top.first = false;
+      const Json* item = nullptr;
+      if (top.is_object) {
+        write_string(out_, top.next_member->first);
+        out_.put(':');
+        item = &top.next_member->second;
+        ++top.next_member;
+      } else {
+        item = &*top.next_item;
+        ++top.next_item;
+      }
+      if (!enter(*item)) return false;  // may grow `open_`: `top` is not used after this
+    }
+    return true;
+  }
+
+  // Writes `container`, which stands `depth` containers deep, as pieces written on several threads
+  // and then joined.
+  bool write_in_pieces(const Json& container, std::size_t depth, std::size_t nodes) {
+    const std::size_t size = container.size();
+    const std::size_t count =
+        std::min({std::max<std::size_t>(nodes / kNodesPerPiece, 2), kMostPieces, size});
+    std::vector<OpenContainer> pieces(count, whole(container));
+    for (std::size_t i = 0; i < count; ++i) {
+      OpenContainer& piece = pieces[i];
+      piece.bracketed = false;
+      const auto from = static_cast<std::ptrdiff_t>(size * i / count);
+      const auto to = static_cast<std::ptrdiff_t>(size * (i + 1) / count);
+      if (piece.is_object) {
+        // Members are a tree: each piece starts where the one before it ends.
+        if (i > 0) piece.next_member = pieces[i - 1].end_member;
+        piece.end_member = std::next(piece.next_member, to - from);
+      } else {
+        piece.end_item = piece.next_item + to;
+        piece.next_item += from;
+      }
+    }
+    std::vector<std::optional<std::string>> texts(count);
+    AsyncRuntime::global().run_in_parallel(count, [&](std::size_t i) {
+      Writer writer(max_depth_, depth - 1, false);
+      if (writer.write_piece(pieces[i])) texts[i] = std::move(writer).finish();
+    });
+    std::size_t length = count + 1;  // the brackets and the commas between pieces
+    for (const auto& text : texts) {
+      if (!text) return false;
+      length += text->size();
+    }
+    char* at = out_.room(length);
+    *at++ = container.is_object() ? '{' : '[';
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) *at++ = ',';
+      at = std::copy(texts[i]->begin(), texts[i]->end(), at);
+    }
+    *at++ = container.is_object() ? '}' : ']';
+    out_.commit(at);
+    return true;
+  }
+
+  Output out_;
+  std::vector<OpenContainer> open_;
+  const std::size_t max_depth_;
+  const std::size_t depth_;
+  const bool may_split_;
+};
+
 }  // namespace
 
 std::optional<std::string> write_json(const nlohmann::json& value, std::size_t max_depth) {
-  Output out;
-  std::vector<OpenContainer> open;
-  // Writes `item`, or opens it; false when that would nest too deep.
-  auto enter = [&out, &open, max_depth](const Json& item) {
-    if (item.is_object()) {
-      if (open.size() + 1 > max_depth) return false;
-      const auto& members = item.get_ref<const Json::object_t&>();
-      out.put('{');
-      open.push_back({true, true, members.begin(), members.end(), {}, {}});
-    } else if (item.is_array()) {
-      if (open.size() + 1 > max_depth) return false;
-      const auto& items = item.get_ref<const Json::array_t&>();
-      out.put('[');
-      open.push_back({false, true, {}, {}, items.begin(), items.end()});
-    } else {
-      write_scalar(out, item);
-    }
-    return true;
-  };
-  if (!enter(value)) return std::nullopt;
-  while (!open.empty()) {
-    OpenContainer& top = open.back();
-    const bool done =
-        top.is_object ? top.next_member == top.end_member : top.next_item == top.end_item;
-    if (done) {
-      out.put(top.is_object ? '}' : ']');
-      open.pop_back();
-      continue;
-    }
-    if (!top.first) out.put(',');
-    top.first = false;
-    const Json* item = nullptr;
-    if (top.is_object) {
-      write_string(out, top.next_member->first);
-      out.put(':');
-      item = &top.next_member->second;
-      ++top.next_member;
-    } else {
-      item = &*top.next_item;
-      ++top.next_item;
-    }
-    if (!enter(*item)) return std::nullopt;  // may grow `open`: `top` is not used after this
-  }
-  return std::move(out).finish();
+  Writer writer(max_depth, 0, true);
+  if (!writer.write(value)) return std::nullopt;
+  return std::move(writer).finish();
 }
 
 }  // namespace tarnwell::bridge

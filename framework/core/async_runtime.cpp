@@ -1,8 +1,11 @@
 #include "framework/core/async_runtime.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "framework/core/panic.h"
@@ -94,6 +97,46 @@ void AsyncRuntime::spawn_blocking(std::function<void()> task) {
     blocking_threads_.emplace_back([this] { serve(blocking_queue_); });
   }
   blocking_queue_.ready.notify_one();
+}
+
+void AsyncRuntime::run_in_parallel(std::size_t count,
+                                   const std::function<void(std::size_t)>& task) {
+  // Held by every helper: one that starts after the last index was taken finds none left and
+  // touches nothing else, so it may outlive this call.
+  struct Indices {
+    explicit Indices(std::size_t total) : count(total) {}
+    const std::size_t count;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::mutex mutex;
+    std::condition_variable all_done;
+    std::exception_ptr failure;                              // under mutex
+    const std::function<void(std::size_t)>* task = nullptr;  // valid while an index is left
+  };
+  auto indices = std::make_shared<Indices>(count);
+  indices->task = &task;
+  auto take_indices = [](Indices& shared) {
+    for (std::size_t index = shared.next++; index < shared.count; index = shared.next++) {
+      try {
+        (*shared.task)(index);
+      } catch (...) {
+        std::lock_guard lock(shared.mutex);
+        if (!shared.failure) shared.failure = std::current_exception();
+      }
+      if (++shared.done == shared.count) {
+        std::lock_guard lock(shared.mutex);
+        shared.all_done.notify_all();
+      }
+    }
+  };
+  const std::size_t helpers = std::min(count, worker_limit_) - (count > 0 ? 1 : 0);
+  for (std::size_t i = 0; i < helpers; ++i) {
+    spawn([indices, take_indices] { take_indices(*indices); });
+  }
+  take_indices(*indices);
+  std::unique_lock lock(indices->mutex);
+  indices->all_done.wait(lock, [&] { return indices->done == count; });
+  if (indices->failure) std::rethrow_exception(indices->failure);
 }
 
 }  // namespace tarnwell

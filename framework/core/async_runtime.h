@@ -39,6 +39,12 @@ class AsyncRuntime {
   // that, tasks wait for a free thread).
   void spawn_blocking(std::function<void()> task);
 
+  // Runs task(0) .. task(count - 1), each once, on the calling thread and on as many workers as are
+  // free, and returns when all have run. The caller takes indices too, so it never waits for a
+  // worker that has not started: safe from a worker thread and when every worker is busy. The
+  // first exception a task throws is rethrown here once all have run.
+  void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& task);
+
   // The most workers that run at once.
   std::size_t worker_count() const { return worker_limit_; }
 

@@ -48,12 +48,41 @@ TEST(JsonWriter, WritesWhatTheJsonLibraryWrites) {
   }
 }
 
+// Large arrays and objects are written in pieces on several threads; the pieces join into the same
+// text, in order, wherever the large container stands.
+TEST(JsonWriter, WritesLargeContainersInPiecesAsOneText) {
+  Json records = Json::array();
+  Json members = Json::object();
+  for (int i = 0; i < 5000; ++i) {
+    records.push_back({{"id", i},
+                       {"name", "item \"" + std::to_string(i) + "\"\n"},
+                       {"tags", Json::array({"a", Json::object({{"b", nullptr}})})}});
+    members["key " + std::to_string(i)] = Json::array({i, i * 0.5, "v"});
+  }
+  const std::vector<Json> values = {
+      records, members, Json::object({{"first", 1}, {"records", records}, {"z", members}}),
+      Json::array({Json::array({1, 2}), records, members, "end"})};
+  for (const Json& value : values) {
+    const std::optional<std::string> written = write_json(value, 128);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, library_text(value));
+  }
+}
+
 TEST(JsonWriter, StopsAtTheDepthLimit) {
   Json value = Json::object({{"leaf", 1}});
   for (int level = 1; level < 5; ++level) value = Json::array({std::move(value)});
   EXPECT_EQ(write_json(value, 5), library_text(value));
   EXPECT_FALSE(write_json(value, 4).has_value());
   EXPECT_EQ(write_json(Json(5), 0), "5");
+
+  // The same, deep inside one piece of a large container.
+  Json records = Json::array();
+  for (int i = 0; i < 5000; ++i) records.push_back({{"id", i}, {"tags", Json::array({i})}});
+  records[4321] = value;
+  const Json wrapped = Json::object({{"records", records}});
+  EXPECT_EQ(write_json(wrapped, 7), library_text(wrapped));
+  EXPECT_FALSE(write_json(wrapped, 6).has_value());
 }
 
 }  // namespace

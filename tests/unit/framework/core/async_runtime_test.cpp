@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <future>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -62,6 +65,38 @@ TEST(AsyncRuntime, StartsWorkersOnDemandUpToItsCount) {
     EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   }
   EXPECT_EQ(threads_of_this_process(), before + 4);
+}
+
+// The caller takes indices itself: it finishes while every worker is busy, and each index runs
+// once. The helpers it queued start later and find nothing left.
+TEST(AsyncRuntime, RunsEveryIndexOnceWhileEveryWorkerIsBusy) {
+  AsyncRuntime runtime(2);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  for (int i = 0; i < 2; ++i) runtime.spawn([released] { released.wait(); });
+  std::vector<std::atomic<int>> runs(100);
+  runtime.run_in_parallel(runs.size(), [&runs](std::size_t index) { runs[index].fetch_add(1); });
+  for (const auto& ran : runs) EXPECT_EQ(ran.load(), 1);
+  release.set_value();
+}
+
+TEST(AsyncRuntime, RunsIndicesOnWorkersAndRethrowsAFailureOnceAllRan) {
+  AsyncRuntime runtime(4);
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
+  std::atomic<int> runs{0};
+  auto task = [&](std::size_t index) {
+    {
+      std::lock_guard lock(mutex);
+      threads.insert(std::this_thread::get_id());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    runs.fetch_add(1);
+    if (index == 10) throw std::runtime_error("ten");
+  };
+  EXPECT_THROW(runtime.run_in_parallel(64, task), std::runtime_error);
+  EXPECT_EQ(runs.load(), 64);
+  EXPECT_GT(threads.size(), 1u);
 }
 
 TEST(AsyncRuntime, BlockingTasksDoNotWaitForEachOther) {
