@@ -6,7 +6,8 @@ function encodeBody(value) {
   // A replacer function makes JSON.stringify call back into script for every value, which costs
   // four times the whole stringify of a large payload. Most payloads are plain data, which the
   // replacer leaves as it is: those are written without it, the same text at a quarter of the cost.
-  const data = isPlainData(value, 0) ? JSON.stringify(value) : JSON.stringify(value, replace)
+  const plain = typeof value !== 'object' || value === null || isPlainObject(value, 0)
+  const data = plain ? JSON.stringify(value) : JSON.stringify(value, replace)
   return { contentType: 'application/json', data }
 
   function replace(_key, item) {
@@ -29,14 +30,12 @@ function encodeBody(value) {
     return item
   }
 
-  // Whether `item` holds only what `replace` leaves unchanged and JSON.stringify writes without a
-  // toJSON: primitives, arrays and objects of the two built-in prototypes (or none), without a
-  // toJSON or a conversion method of their own or inherited. Deep values (and cycles, which
-  // JSON.stringify refuses) take the replacer's road.
-  function isPlainData(item, depth) {
-    if (item === null || typeof item !== 'object') {
-      return true
-    }
+  // Whether `item`, an object, holds only what `replace` leaves unchanged and JSON.stringify
+  // writes without a toJSON: primitives, arrays and objects of the two built-in prototypes (or
+  // none), without a toJSON or a conversion method of their own or inherited. Deep values (and
+  // cycles, which JSON.stringify refuses) take the replacer's road. Primitives are passed over
+  // where they are met, not in a call of their own: most values of a large payload are primitives.
+  function isPlainObject(item, depth) {
     if (depth > 128) {
       return false
     }
@@ -45,7 +44,8 @@ function encodeBody(value) {
         return false
       }
       for (let i = 0; i < item.length; i++) {
-        if (!isPlainData(item[i], depth + 1)) {
+        const element = item[i]
+        if (typeof element === 'object' && element !== null && !isPlainObject(element, depth + 1)) {
           return false
         }
       }
@@ -57,7 +57,8 @@ function encodeBody(value) {
       return false
     }
     for (const key in item) {
-      if (!isPlainData(item[key], depth + 1)) {
+      const member = item[key]
+      if (typeof member === 'object' && member !== null && !isPlainObject(member, depth + 1)) {
         return false
       }
     }
