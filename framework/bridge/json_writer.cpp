@@ -212,9 +212,10 @@ struct OpenContainer {
 
 // A large container is written in pieces side by side on several threads: writing a reply of a
 // megabyte is mostly waiting for memory at every node, which the pieces do at once. Its size is
-// estimated as its count of items times the nodes of its first.
-constexpr std::size_t kPiecesFromNodes = 4096;
-constexpr std::size_t kNodesPerPiece = 1024;
+// estimated as its count of items times the nodes of its first. Below about 100 kB of text, waking
+// the workers costs the writing thread about what the pieces save it.
+constexpr std::size_t kPiecesFromNodes = 16384;
+constexpr std::size_t kNodesPerPiece = 2048;
 constexpr std::size_t kMostPieces = 64;
 constexpr std::size_t kSampledNodes = 256;
 
