@@ -14,16 +14,16 @@ bool check_call_key(const CallKey& key, std::string_view presented) {
 }
 
 Invoke make_invoke(CallRequest request, InvokeResponder respond) {
-  Invoke call;
-  call.body = std::move(request.body);
-  call.headers = std::move(request.headers);
-  if (request.webview) {
-    call.window_label = request.webview->window_label();
-    call.webview_label = request.webview->webview_label();
-  }
-  call.page_url = std::move(request.origin);
-  call.respond = std::move(respond);
-  return call;
+  const bool has_webview = request.webview != nullptr;
+  // Built whole, so that no default body is made only to be replaced.
+  return Invoke{.plugin = {},
+                .command = {},
+                .body = std::move(request.body),
+                .headers = std::move(request.headers),
+                .window_label = has_webview ? request.webview->window_label() : std::string(),
+                .webview_label = has_webview ? request.webview->webview_label() : std::string(),
+                .page_url = std::move(request.origin),
+                .respond = std::move(respond)};
 }
 
 }  // namespace tarnwell::bridge

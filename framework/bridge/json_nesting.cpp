@@ -329,6 +329,8 @@ nlohmann::json read_accepted_body(std::string_view text) {
 }  // namespace
 
 Result<nlohmann::json> read_bounded_json(std::string_view text) {
+  // What every call without arguments sends, read without waking the parser for two bytes.
+  if (text == "{}") return Json::object();
   return read_fast(text, [](dom::element root) { return to_json(root); });
 }
 

@@ -37,24 +37,6 @@ void admit_call(const std::shared_ptr<PageBridge::Shared>& shared, CallRequest r
   }
 }
 
-// The document URL that a web view's calls last came from, parsed once for all of them. Main
-// thread only, where every handler runs.
-class DocumentUrlMemo {
- public:
-  std::shared_ptr<const Url> parsed(const std::string& text) {
-    if (text != text_) {
-      auto url = parse_url(text);
-      url_ = url ? std::make_shared<const Url>(std::move(*url)) : nullptr;
-      text_ = text;
-    }
-    return url_;
-  }
-
- private:
-  std::string text_;
-  std::shared_ptr<const Url> url_;
-};
-
 // A POST whose checks passed, on its way to admission once its body is read.
 struct PendingPost {
   CallRequest request;
@@ -130,32 +112,36 @@ std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
   std::weak_ptr<WebViewLink> weak_link = link;
   auto shared = shared_;
   auto parked = parked_;
-  auto documents = std::make_shared<DocumentUrlMemo>();
+  // The document URL and the Origin that the web view's calls last came with, each parsed once.
+  // Main thread only, where every handler runs.
+  auto documents = std::make_shared<UrlMemo>();
+  auto origins = std::make_shared<UrlMemo>();
 
-  hooks.schemes[std::string(kCallEndpointProtocol)] = [weak_link, shared, documents](
+  hooks.schemes[std::string(kCallEndpointProtocol)] = [weak_link, shared, documents, origins](
                                                           platform::SchemeRequest request,
                                                           platform::SchemeResponder respond) {
     std::shared_ptr<WebViewLink> webview = weak_link.lock();
-    auto outcome = accept_post_head(request, webview != nullptr && webview->alive());
+    auto outcome = accept_post_head(request, webview != nullptr && webview->alive(), *origins);
     if (auto* response = std::get_if<platform::SchemeResponse>(&outcome)) {
       respond(std::move(*response));
       return;
     }
     PostCall& call = std::get<PostCall>(outcome);
-    PendingPost post;
-    post.request.command = std::move(call.command);
-    post.request.callback = call.callback;
-    post.request.error = call.error;
     // Credited with the committed document only when the web view's Origin names it.
-    if (std::shared_ptr<const Url> document = documents->parsed(request.page_url);
-        document != nullptr && origin_names_document(call.origin_url, *document)) {
-      post.request.origin = std::move(request.page_url);
-      post.request.origin_url = std::move(document);
-    }
-    post.request.headers = std::move(request.headers);
-    post.request.call_key = std::move(call.call_key);
-    post.request.webview = webview;
-    post.respond = std::move(respond);
+    std::shared_ptr<const Url> document = documents->parsed(request.page_url);
+    const bool credited = document != nullptr && origin_names_document(*call.origin_url, *document);
+    // Built whole, so that no default body is made only to be replaced.
+    PendingPost post{.request = {.command = std::move(call.command),
+                                 .callback = call.callback,
+                                 .error = call.error,
+                                 .origin = credited ? std::move(request.page_url) : std::string(),
+                                 .origin_url = credited ? std::move(document) : nullptr,
+                                 .headers = std::move(request.headers),
+                                 .body = InvokeBody(),  // read next
+                                 .call_key = std::move(call.call_key),
+                                 .webview = webview},
+                     .respond = std::move(respond),
+                     .body = {}};
     if (!call.json_body || request.body.size() < kBodyReadOffMainThread) {
       post.body = read_post_body(call.json_body, std::move(request.body));
       admit_post(shared, post);
@@ -191,17 +177,17 @@ std::shared_ptr<WebViewLink> PageBridge::attach(const std::string& window_label,
     const MessageReplyTarget target{
         call.callback, call.error,
         !call.custom_protocol_ipc_blocked && call.command != kChannelFetchCommand};
-    CallRequest call_request;
-    call_request.command = std::move(call.command);
-    call_request.callback = call.callback;
-    call_request.error = call.error;
-    call_request.origin_url = documents->parsed(message.page_url);
-    call_request.origin = std::move(message.page_url);
-    call_request.headers = std::move(call.headers);
-    call_request.body = std::move(call.payload);
-    call_request.call_key = std::move(call.call_key);
-    call_request.webview = webview;
-    call_request.custom_protocol_ipc_blocked = call.custom_protocol_ipc_blocked;
+    std::shared_ptr<const Url> origin_url = documents->parsed(message.page_url);
+    CallRequest call_request{.command = std::move(call.command),
+                             .callback = call.callback,
+                             .error = call.error,
+                             .origin = std::move(message.page_url),
+                             .origin_url = std::move(origin_url),
+                             .headers = std::move(call.headers),
+                             .body = std::move(call.payload),
+                             .call_key = std::move(call.call_key),
+                             .webview = webview,
+                             .custom_protocol_ipc_blocked = call.custom_protocol_ipc_blocked};
     admit_call(
         shared, std::move(call_request),
         make_message_responder(target, std::move(webview), parked, std::move(message.reply)));

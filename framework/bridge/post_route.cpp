@@ -54,7 +54,8 @@ platform::SchemeResponse with_cors_headers(platform::SchemeResponse response) {
 
 std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::SchemeRequest& request,
                                                              bool webview_alive) {
-  auto outcome = accept_post_head(request, webview_alive);
+  UrlMemo origins;
+  auto outcome = accept_post_head(request, webview_alive, origins);
   auto* call = std::get_if<PostCall>(&outcome);
   if (call == nullptr) {
     return outcome;
@@ -68,7 +69,7 @@ std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::Sch
 }
 
 std::variant<platform::SchemeResponse, PostCall> accept_post_head(
-    const platform::SchemeRequest& request, bool webview_alive) {
+    const platform::SchemeRequest& request, bool webview_alive, UrlMemo& origins) {
   // 1 and 2: the preflight and other methods.
   if (request.method == "OPTIONS") {
     platform::SchemeResponse response;
@@ -113,12 +114,11 @@ std::variant<platform::SchemeResponse, PostCall> accept_post_head(
   if (!is_visible_header_text(*origin)) {
     return failed("Origin header value must be a string");
   }
-  auto origin_url = parse_url(*origin);
-  if (!origin_url) {
+  call.origin_url = origins.parsed(*origin);
+  if (call.origin_url == nullptr) {
     return failed("Origin header is not a valid URL");
   }
   call.origin = *origin;
-  call.origin_url = std::move(*origin_url);
   // 8
   for (auto [name, target] :
        {std::pair{kCallbackIdHeader, &call.callback}, std::pair{kErrorIdHeader, &call.error}}) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,8 +25,8 @@ struct PostCall {
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   std::string call_key;
-  std::string origin;      // the "Origin" header, an absolute URL
-  Url origin_url;          // the same, parsed
+  std::string origin;                     // the "Origin" header, an absolute URL
+  std::shared_ptr<const Url> origin_url;  // the same, parsed
   bool json_body = false;  // the body is JSON to parse, else bytes to take as they are
   InvokeBody body;
 };
@@ -37,9 +38,10 @@ std::variant<platform::SchemeResponse, PostCall> accept_post(const platform::Sch
                                                              bool webview_alive);
 
 // accept_post in two parts, so that the body can be read elsewhere: every check but the body's
-// (the call's body is left empty), then the body, taken over without a copy.
+// (the call's body is left empty), then the body, taken over without a copy. `origins` parses the
+// Origin header.
 std::variant<platform::SchemeResponse, PostCall> accept_post_head(
-    const platform::SchemeRequest& request, bool webview_alive);
+    const platform::SchemeRequest& request, bool webview_alive, UrlMemo& origins);
 std::variant<platform::SchemeResponse, InvokeBody> read_post_body(bool json_body,
                                                                   std::vector<std::uint8_t> body);
 

@@ -774,4 +774,13 @@ Result<Url> parse_url(std::string_view text) {
   return Parser(repair_utf8(input)).run();
 }
 
+std::shared_ptr<const Url> UrlMemo::parsed(std::string_view text) {
+  if (text != text_) {
+    auto url = parse_url(text);
+    url_ = url ? std::make_shared<const Url>(std::move(*url)) : nullptr;
+    text_ = text;
+  }
+  return url_;
+}
+
 }  // namespace tarnwell

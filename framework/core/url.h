@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,18 @@ struct Url {
 // Parses an absolute URL. Fails with a short text naming the problem ("relative URL without a
 // base", "invalid port number", "empty host", ...).
 Result<Url> parse_url(std::string_view text);
+
+// The last text parsed as a URL and its parse: a web view's calls carry the same document URL and
+// Origin call after call, so each is parsed once. One thread only.
+class UrlMemo {
+ public:
+  // The parse of `text`; null when it is no absolute URL.
+  std::shared_ptr<const Url> parsed(std::string_view text);
+
+ private:
+  std::string text_;  // "" at first, which parses to nothing
+  std::shared_ptr<const Url> url_;
+};
 
 // The building blocks of the parser, for code that canonicalises single URL components the way the
 // parser would (the URL Pattern matcher does so for the fixed text of its patterns).

@@ -170,5 +170,19 @@ TEST(UrlPartsTest, CanonicalPath) {
   EXPECT_EQ(url::canonical_path("\\a\\b", false), "/\\a\\b");
 }
 
+// The memo parses a text once while it repeats, and again once another came between.
+TEST(UrlMemoTest, KeepsTheLastParse) {
+  UrlMemo memo;
+  EXPECT_EQ(memo.parsed(""), nullptr);
+  const auto first = memo.parsed("https://tarnwell.io/app");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->host, "tarnwell.io");
+  EXPECT_EQ(memo.parsed("https://tarnwell.io/app"), first);
+  EXPECT_EQ(memo.parsed("not a url"), nullptr);
+  const auto again = memo.parsed("https://tarnwell.io/app");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(*again, *first);
+}
+
 }  // namespace
 }  // namespace tarnwell
