@@ -14,7 +14,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-Result<const Json*> member(const Json& object, const char* name) {
+// `Object` is Json or const Json.
+template <class Object>
+Result<Object*> member(Object& object, const char* name) {
   auto found = object.find(name);
   if (found == object.end()) {
     return fail(std::string("missing field `") + name + "`");
@@ -34,13 +36,14 @@ Result<std::uint32_t> u32_member(const Json& object, const char* name) {
   return static_cast<std::uint32_t>(number.get<std::uint64_t>());
 }
 
-Result<std::string> string_member(const Json& object, const char* name) {
+// Moves the text out of `object`, which is read once.
+Result<std::string> take_string_member(Json& object, const char* name) {
   auto value = member(object, name);
   if (!value) return value.error();
   if (!(*value)->is_string()) {
     return fail(std::string("invalid type for field `") + name + "`: expected a string");
   }
-  return (*value)->get<std::string>();
+  return std::move(*(*value)->get_ptr<Json::string_t*>());
 }
 
 Status read_options(const Json& message, MessageCall& call) {
@@ -82,7 +85,7 @@ Result<MessageCall> parse_message_call(std::string_view text) {
     return fail("invalid type: expected a call object");
   }
   MessageCall call;
-  auto command = string_member(message, "cmd");
+  auto command = take_string_member(message, "cmd");
   if (!command) return command.error();
   call.command = std::move(*command);
   auto callback = u32_member(message, "callback");
@@ -101,7 +104,7 @@ Result<MessageCall> parse_message_call(std::string_view text) {
   if (Status options = read_options(message, call); !options) {
     return options.error();
   }
-  auto key = string_member(message, std::string(kCallKeyField).c_str());
+  auto key = take_string_member(message, std::string(kCallKeyField).c_str());
   if (!key) return key.error();
   call.call_key = std::move(*key);
   return call;
@@ -159,16 +162,18 @@ InvokeResponder make_message_responder(MessageReplyTarget target,
                                        platform::MessageReply answer) {
   auto used = std::make_shared<std::atomic<bool>>(false);
   return [target, webview = std::move(webview), store = std::move(store), used,
-          answer = std::move(answer)](InvokeReply reply) {
+          answer = std::move(answer)](InvokeReply reply) mutable {
     if (used->exchange(true)) {
       return;
     }
     const InvokeReply sent = written_reply(std::move(reply));
     if (answer) {
       if (std::optional<std::string> value = message_reply_value(sent, target)) {
-        webview->run_on_main_thread([webview, answer, value = std::move(*value)]() mutable {
-          if (webview->alive()) answer(std::move(value));
-        });
+        // Used once (see `used`): the answer moves on with the reply.
+        webview->run_on_main_thread(
+            [webview, answer = std::move(answer), value = std::move(*value)]() mutable {
+              if (webview->alive()) answer(std::move(value));
+            });
         return;
       }
     }
