@@ -351,48 +351,60 @@ Result<InvokeBody> read_call_body(std::vector<std::uint8_t> text) {
   return InvokeBody(std::make_shared<const DeferredJson>(std::move(text), &read_accepted_body));
 }
 
-Result<ObjectWithDeferredMember> read_object_deferring(std::string_view text,
-                                                       std::string_view name) {
-  ObjectWithDeferredMember out;
-  if (text.size() < kDeferredBodySize) {
-    Result<nlohmann::json> value = read_bounded_json(text);
-    if (!value) return value.error();
-    out.object = std::move(*value);
-    return out;
-  }
-  Result<nlohmann::json> value = read_fast(text, [&out, text, name](dom::element root) {
-    if (!root.is_object()) return to_json(root);
-    Json object = Json::object();
-    std::optional<dom::element> member;
-    std::size_t member_index = 0;
+Result<ObjectMembers> read_object_members(std::string_view text,
+                                          std::span<const std::string_view> names,
+                                          std::size_t deferrable) {
+  ObjectMembers out;
+  out.values.resize(names.size());
+  bool read_fast_here = false;
+  Result<Json> careful = read_fast(text, [&](dom::element root) {
+    read_fast_here = true;
+    if (!root.is_object()) return Json();
+    out.is_object = true;
+    // One walk over the members; of a name that comes again, the last counts.
+    struct Found {
+      dom::element value;
+      std::size_t index = 0;
+      bool seen = false;
+    };
+    std::vector<Found> found(names.size());
     const dom::object members = root.get_object().value_unsafe();
     std::size_t index = 0;
-    for (const dom::key_value_pair entry : members) {
-      if (entry.key == name) {
-        member = entry.value;  // of a name that comes again, the last counts
-        member_index = index;
-      } else {
-        object[std::string(entry.key)] = to_json(entry.value);
+    for (const dom::key_value_pair member : members) {
+      for (std::size_t name = 0; name < names.size(); ++name) {
+        if (member.key == names[name]) found[name] = {member.value, index, true};
       }
       ++index;
     }
-    if (member && !member->is_array() && !member->is_object()) {
-      object[std::string(name)] = to_json(*member);  // a scalar costs no more to build than to keep
-    } else if (member) {
-      std::string_view written = raw_member_text(text, members, member_index);
-      std::string minified;
-      if (written.empty()) {
-        minified = simdjson::minify(*member);
-        written = minified;
+    for (std::size_t name = 0; name < names.size(); ++name) {
+      if (!found[name].seen) continue;
+      const dom::element value = found[name].value;
+      // A scalar or a small text costs no more to build than to keep.
+      if (name == deferrable && text.size() >= kDeferredBodySize &&
+          (value.is_array() || value.is_object())) {
+        std::string_view written = raw_member_text(text, members, found[name].index);
+        std::string minified;
+        if (written.empty()) {
+          minified = simdjson::minify(value);
+          written = minified;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(written.data());
+        out.deferred = std::make_shared<const DeferredJson>(
+            std::vector<std::uint8_t>(bytes, bytes + written.size()), &read_accepted_body);
+      } else {
+        out.values[name] = to_json(value);
       }
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(written.data());
-      out.member = std::make_shared<const DeferredJson>(
-          std::vector<std::uint8_t>(bytes, bytes + written.size()), &read_accepted_body);
     }
-    return object;
+    return Json();
   });
-  if (!value) return value.error();
-  out.object = std::move(*value);
+  if (!careful) return careful.error();
+  if (!read_fast_here && careful->is_object()) {
+    out.is_object = true;
+    for (std::size_t name = 0; name < names.size(); ++name) {
+      auto member = careful->find(names[name]);
+      if (member != careful->end()) out.values[name] = std::move(*member);
+    }
+  }
   return out;
 }
 

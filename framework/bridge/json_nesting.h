@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,17 +39,20 @@ inline constexpr std::size_t kDeferredBodySize = 32 * 1024;
 // a body of kDeferredBodySize or more comes back deferred once the fast reader has accepted it.
 Result<InvokeBody> read_call_body(std::vector<std::uint8_t> text);
 
-// A JSON object read with one member set apart.
-struct ObjectWithDeferredMember {
-  nlohmann::json object;
-  // The member, deferred, and then left out of `object`; null when it stayed in `object`.
-  std::shared_ptr<const DeferredJson> member;
+// The members of a JSON object that a reader asks for by name, read without building the rest.
+struct ObjectMembers {
+  bool is_object = false;  // false when the text holds another kind of value
+  // By the index of their names: the last member of that name, or nothing.
+  std::vector<std::optional<nlohmann::json>> values;
+  // The member that may be deferred, set apart (and then nothing in `values`); null when not.
+  std::shared_ptr<const DeferredJson> deferred;
 };
 
-// Reads `text` as read_bounded_json does (the same values and the same errors); when the text is
-// of kDeferredBodySize or more, is an object and the fast reader accepts it, its member `name`
-// (the last of that name, as in the value) comes back deferred.
-Result<ObjectWithDeferredMember> read_object_deferring(std::string_view text,
-                                                       std::string_view name);
+// Reads `text` as read_bounded_json does (the same values and the same errors) and gives the
+// members called `names`. When the text is of kDeferredBodySize or more and the fast reader accepts
+// it, member `names[deferrable]`, when it is an array or an object, comes back deferred.
+Result<ObjectMembers> read_object_members(std::string_view text,
+                                          std::span<const std::string_view> names,
+                                          std::size_t deferrable);
 
 }  // namespace tarnwell::bridge

@@ -1,5 +1,6 @@
 #include "framework/bridge/message_route.h"
 
+#include <array>
 #include <atomic>
 #include <limits>
 
@@ -14,43 +15,46 @@ namespace {
 
 using Json = nlohmann::json;
 
-// `Object` is Json or const Json.
-template <class Object>
-Result<Object*> member(Object& object, const char* name) {
-  auto found = object.find(name);
-  if (found == object.end()) {
-    return fail(std::string("missing field `") + name + "`");
+// The members of a call, by their place in kCallFields.
+enum CallField : std::size_t { kCommand, kCallback, kError, kPayload, kOptions, kKey };
+constexpr std::array<std::string_view, 6> kCallFields = {"cmd",     "callback", "error",
+                                                         "payload", "options",  kCallKeyField};
+
+Result<Json*> required(std::optional<Json>& field, CallField which) {
+  if (!field) {
+    return fail("missing field `" + std::string(kCallFields[which]) + "`");
   }
-  return &*found;
+  return &*field;
 }
 
-Result<std::uint32_t> u32_member(const Json& object, const char* name) {
-  auto value = member(object, name);
+Result<std::uint32_t> u32_field(std::optional<Json>& field, CallField which) {
+  auto value = required(field, which);
   if (!value) return value.error();
   const Json& number = **value;
   if (!number.is_number_unsigned() ||
       number.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-    return fail(std::string("invalid value for field `") + name +
+    return fail("invalid value for field `" + std::string(kCallFields[which]) +
                 "`: expected an unsigned 32-bit integer");
   }
   return static_cast<std::uint32_t>(number.get<std::uint64_t>());
 }
 
-// Moves the text out of `object`, which is read once.
-Result<std::string> take_string_member(Json& object, const char* name) {
-  auto value = member(object, name);
+// Moves the text out of the field, which is read once.
+Result<std::string> take_string_field(std::optional<Json>& field, CallField which) {
+  auto value = required(field, which);
   if (!value) return value.error();
   if (!(*value)->is_string()) {
-    return fail(std::string("invalid type for field `") + name + "`: expected a string");
+    return fail("invalid type for field `" + std::string(kCallFields[which]) +
+                "`: expected a string");
   }
   return std::move(*(*value)->get_ptr<Json::string_t*>());
 }
 
-Status read_options(const Json& message, MessageCall& call) {
-  auto options = message.find("options");
-  if (options == message.end() || options->is_null()) {
+Status read_options(const std::optional<Json>& field, MessageCall& call) {
+  if (!field || field->is_null()) {
     return {};
   }
+  const Json* options = &*field;
   if (!options->is_object()) {
     return fail("invalid type for field `options`: expected an object");
   }
@@ -78,33 +82,33 @@ Status read_options(const Json& message, MessageCall& call) {
 }  // namespace
 
 Result<MessageCall> parse_message_call(std::string_view text) {
-  auto parsed = read_object_deferring(text, "payload");
-  if (!parsed) return parsed.error();
-  Json& message = parsed->object;
-  if (!message.is_object()) {
+  auto read = read_object_members(text, kCallFields, kPayload);
+  if (!read) return read.error();
+  if (!read->is_object) {
     return fail("invalid type: expected a call object");
   }
+  std::vector<std::optional<Json>>& fields = read->values;
   MessageCall call;
-  auto command = take_string_member(message, "cmd");
+  auto command = take_string_field(fields[kCommand], kCommand);
   if (!command) return command.error();
   call.command = std::move(*command);
-  auto callback = u32_member(message, "callback");
+  auto callback = u32_field(fields[kCallback], kCallback);
   if (!callback) return callback.error();
   call.callback = *callback;
-  auto error = u32_member(message, "error");
+  auto error = u32_field(fields[kError], kError);
   if (!error) return error.error();
   call.error = *error;
-  if (parsed->member != nullptr) {
-    call.payload = std::move(parsed->member);
+  if (read->deferred != nullptr) {
+    call.payload = std::move(read->deferred);
   } else {
-    auto payload = member(message, "payload");
+    auto payload = required(fields[kPayload], kPayload);
     if (!payload) return payload.error();
-    call.payload = std::move(message["payload"]);
+    call.payload = std::move(**payload);
   }
-  if (Status options = read_options(message, call); !options) {
+  if (Status options = read_options(fields[kOptions], call); !options) {
     return options.error();
   }
-  auto key = take_string_member(message, std::string(kCallKeyField).c_str());
+  auto key = take_string_field(fields[kKey], kKey);
   if (!key) return key.error();
   call.call_key = std::move(*key);
   return call;

@@ -137,23 +137,29 @@ TEST(BodyReader, DefersLargeBodiesWithTheSameValuesAndErrors) {
   EXPECT_FALSE(deferred(*read_call_body(bytes_of(R"({"a":1})" + below))));
 }
 
-// A large message sets its payload apart, deferred; the other members are read as before.
+// A large message sets its payload apart, deferred; the members asked for are read as before.
 TEST(BodyReader, SetsALargeObjectsMemberApart) {
   const std::string padding(kDeferredBodySize, ' ');
-  auto read = read_object_deferring(
+  constexpr std::string_view kNames[] = {"payload", "cmd", "x"};
+  auto read = read_object_members(
       R"({"cmd":"c","payload":{"first":1},"x":[1,{"y":null}],"payload":{"last":[2]}})" + padding,
-      "payload");
+      kNames, 0);
   ASSERT_TRUE(read.ok()) << read.error().message;
-  EXPECT_EQ(read->object, Json({{"cmd", "c"}, {"x", {1, {{"y", nullptr}}}}}));
-  ASSERT_NE(read->member, nullptr);
-  EXPECT_EQ(read->member->value(), Json({{"last", {2}}}));
+  EXPECT_TRUE(read->is_object);
+  EXPECT_FALSE(read->values[0].has_value());
+  EXPECT_EQ(read->values[1], Json("c"));
+  EXPECT_EQ(read->values[2], Json({1, {{"y", nullptr}}}));
+  ASSERT_NE(read->deferred, nullptr);
+  EXPECT_EQ(read->deferred->value(), Json({{"last", {2}}}));
   // A key written with escapes is the same key; strings that hold brackets and quotes are skipped.
-  auto escaped = read_object_deferring(
-      R"({"s":"]}\"{[","pay\u006coad":[{"a":"}\\"}],"n":-1.5e3})" + padding, "payload");
+  constexpr std::string_view kEscapedNames[] = {"payload", "s", "n"};
+  auto escaped = read_object_members(
+      R"({"s":"]}\"{[","pay\u006coad":[{"a":"}\\"}],"n":-1.5e3})" + padding, kEscapedNames, 0);
   ASSERT_TRUE(escaped.ok()) << escaped.error().message;
-  ASSERT_NE(escaped->member, nullptr);
-  EXPECT_EQ(escaped->member->value(), Json::parse(R"([{"a":"}\\"}])"));
-  EXPECT_EQ(escaped->object, Json({{"s", "]}\"{["}, {"n", -1500.0}}));
+  ASSERT_NE(escaped->deferred, nullptr);
+  EXPECT_EQ(escaped->deferred->value(), Json::parse(R"([{"a":"}\\"}])"));
+  EXPECT_EQ(escaped->values[1], Json("]}\"{["));
+  EXPECT_EQ(escaped->values[2], Json(-1500.0));
 
   // The member's own text, found from the end of the message when the members after it are
   // strings written plainly (the call key), else by skipping it; either way exactly its text.
@@ -172,35 +178,45 @@ TEST(BodyReader, SetsALargeObjectsMemberApart) {
       {R"({"k":"v)" + padding + R"(","payload":{"last":[7]}})", R"({"last":[7]})"},  // it is last
       {R"({"payload":[8],"payload":[9] , "k":")" + padding + R"("})", "[9]"},  // the last counts
   };
+  constexpr std::string_view kLayoutNames[] = {"payload", "k"};
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.text.substr(0, 40));
-    auto found = read_object_deferring(layout.text, "payload");
+    auto found = read_object_members(layout.text, kLayoutNames, 0);
     ASSERT_TRUE(found.ok()) << found.error().message;
-    ASSERT_NE(found->member, nullptr);
-    EXPECT_EQ(found->member->text(), layout.member);
-    Json expected = Json::parse(layout.text);
-    expected.erase("payload");
-    EXPECT_EQ(found->object, expected);
+    ASSERT_NE(found->deferred, nullptr);
+    EXPECT_EQ(found->deferred->text(), layout.member);
+    const Json expected = Json::parse(layout.text);
+    EXPECT_EQ(found->values[1],
+              expected.contains("k") ? std::optional<Json>(expected["k"]) : std::nullopt);
   }
 
+  // Read whole: a small text, a missing member, another kind of value, the careful reader's text,
+  // and a name that comes again in a small text.
   struct Case {
     std::string text;
-    Json object;
+    bool is_object;
+    std::optional<Json> payload;
   };
   const Case whole[] = {
-      {R"({"cmd":"c","payload":1})", Json({{"cmd", "c"}, {"payload", 1}})},     // small
-      {R"({"cmd":"c"})" + padding, Json({{"cmd", "c"}})},                       // no such member
-      {R"([{"payload":1}])" + padding, Json::parse(R"([{"payload":1}])")},      // not an object
-      {R"({"payload":-0})" + padding, Json({{"payload", Json::parse("-0")}})},  // careful reader
+      {R"({"cmd":"c","payload":1})", true, Json(1)},
+      {R"({"cmd":"c"})" + padding, true, std::nullopt},
+      {R"([{"payload":1}])" + padding, false, std::nullopt},
+      {R"({"payload":-0})" + padding, true, Json::parse("-0")},
+      {R"({"payload":[1],"cmd":"c","payload":{"b":2}})", true, Json({{"b", 2}})},
   };
+  constexpr std::string_view kPayload[] = {"payload"};
   for (const Case& c : whole) {
     SCOPED_TRACE(c.text.substr(0, 30));
-    auto value = read_object_deferring(c.text, "payload");
+    auto value = read_object_members(c.text, kPayload, 0);
     ASSERT_TRUE(value.ok()) << value.error().message;
-    EXPECT_EQ(value->object.dump(), c.object.dump());
-    EXPECT_EQ(value->member, nullptr);
+    EXPECT_EQ(value->is_object, c.is_object);
+    EXPECT_EQ(value->deferred, nullptr);
+    ASSERT_EQ(value->values[0].has_value(), c.payload.has_value());
+    if (c.payload) {
+      EXPECT_EQ(value->values[0]->dump(), c.payload->dump());
+    }
   }
-  auto refused = read_object_deferring("{\"payload\":[1,]}" + padding, "payload");
+  auto refused = read_object_members("{\"payload\":[1,]}" + padding, kPayload, 0);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, read_error("{\"payload\":[1,]}" + padding));
 }
