@@ -218,6 +218,9 @@ constexpr std::size_t kPiecesFromNodes = 16384;
 constexpr std::size_t kNodesPerPiece = 2048;
 constexpr std::size_t kMostPieces = 64;
 constexpr std::size_t kSampledNodes = 256;
+// Sampling stops after this many nodes in all, so that no shape of value has the writer count
+// much more than it writes.
+constexpr std::size_t kMostSampledNodes = 4 * kPiecesFromNodes;
 
 // The nodes of `value`, counted up to about `limit`.
 std::size_t nodes_up_to(const Json& value, std::size_t limit) {
@@ -231,11 +234,6 @@ std::size_t nodes_up_to(const Json& value, std::size_t limit) {
     for (const Json& item : value.get_ref<const Json::array_t&>()) count(item);
   }
   return nodes;
-}
-
-std::size_t estimated_nodes(const Json& container) {
-  if (container.empty()) return 1;
-  return 1 + container.size() * nodes_up_to(*container.cbegin(), kSampledNodes);
 }
 
 // The walk of one value, or of one piece of a container, into its own text.
@@ -266,9 +264,11 @@ class Writer {
     }
     const std::size_t depth = depth_ + open_.size() + 1;
     if (depth > max_depth_) return false;
-    if (may_split_) {
-      const std::size_t nodes = estimated_nodes(item);
-      if (nodes >= kPiecesFromNodes) return write_in_pieces(item, depth, nodes);
+    if (may_split_ && sampled_ < kMostSampledNodes && !item.empty()) {
+      const std::size_t sample = nodes_up_to(*item.cbegin(), kSampledNodes);
+      sampled_ += sample;
+      const std::size_t nodes = 1 + item.size() * sample;
+      if (nodes >= kPiecesFromNodes && item.size() > 1) return write_in_pieces(item, depth, nodes);
     }
     open_.push_back(whole(item));
     out_.put(item.is_object() ? '{' : '[');
@@ -364,6 +364,7 @@ class Writer {
   const std::size_t max_depth_;
   const std::size_t depth_;
   const bool may_split_;
+  std::size_t sampled_ = 0;  // nodes counted for estimates so far
 };
 
 }  // namespace
