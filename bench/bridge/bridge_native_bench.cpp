@@ -166,7 +166,7 @@ void BM_PostReply(benchmark::State& state) {
 BENCHMARK(BM_PostReply)->Arg(100000)->Arg(1000000);
 
 void BM_MessageReply(benchmark::State& state) {
-  time_reply_send(state, [](const tarnwell::InvokeReply& reply) {
+  time_reply_send(state, [](tarnwell::InvokeReply reply) {
     return tarnwell::bridge::message_reply_value(reply, {123456, 654321, false});
   });
 }

@@ -218,6 +218,7 @@ constexpr std::size_t kPiecesFromNodes = 16384;
 constexpr std::size_t kNodesPerPiece = 2048;
 constexpr std::size_t kMostPieces = 64;
 constexpr std::size_t kSampledNodes = 256;
+constexpr std::size_t kRoomAroundPieces = 256;
 // Sampling stops after this many nodes in all, so that no shape of value has the writer count
 // much more than it writes.
 constexpr std::size_t kMostSampledNodes = 4 * kPiecesFromNodes;
@@ -348,7 +349,9 @@ class Writer {
       if (!text) return false;
       length += text->size();
     }
-    char* at = out_.room(length);
+    // With room to spare for the brackets that close around it and a prefix a route puts in
+    // front, which would otherwise each copy the whole text once more.
+    char* at = out_.room(length + kRoomAroundPieces);
     *at++ = container.is_object() ? '{' : '[';
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) *at++ = ',';

@@ -148,15 +148,16 @@ std::string message_reply_script(const InvokeReply& reply, const MessageReplyTar
   return channel_send_script(target.callback, reply.payload, store, std::nullopt, owner);
 }
 
-std::optional<std::string> message_reply_value(const InvokeReply& reply,
+std::optional<std::string> message_reply_value(InvokeReply& reply,
                                                const MessageReplyTarget& target) {
   std::string scratch;
   std::optional<InlineReply> inline_form = inline_reply(reply, target, scratch);
   if (!inline_form) return std::nullopt;
-  std::string value = std::to_string(inline_form->id);
-  value.reserve(value.size() + 1 + inline_form->json.size());
-  value += ' ';
-  value += inline_form->json;
+  // The JSON text is the written reply's own or the scratch's, whole: the id goes in front of it
+  // there, within the room the writer left at its end.
+  auto* written = std::get_if<JsonText>(&reply.payload);
+  std::string value = written != nullptr ? std::move(written->text) : std::move(scratch);
+  value.insert(0, std::to_string(inline_form->id) + ' ');
   return value;
 }
 
@@ -170,7 +171,7 @@ InvokeResponder make_message_responder(MessageReplyTarget target,
     if (used->exchange(true)) {
       return;
     }
-    const InvokeReply sent = written_reply(std::move(reply));
+    InvokeReply sent = written_reply(std::move(reply));
     if (answer) {
       if (std::optional<std::string> value = message_reply_value(sent, target)) {
         // Used once (see `used`): the answer moves on with the reply.

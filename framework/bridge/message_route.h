@@ -49,8 +49,9 @@ std::string message_reply_script(const InvokeReply& reply, const MessageReplyTar
 
 // The reply as the message channel's own answer, "<id> <JSON text>": the page's channel script
 // runs the callback `id` with the parsed value, as the inline callback script would. Nothing
-// when the reply travels through a callback channel, which takes a script.
-std::optional<std::string> message_reply_value(const InvokeReply& reply,
+// when the reply travels through a callback channel, which takes a script; `reply` is then left
+// as it was. An answer takes a written reply's text over, so that a large one is not copied.
+std::optional<std::string> message_reply_value(InvokeReply& reply,
                                                const MessageReplyTarget& target);
 
 // A responder, usable once from any thread, that evaluates the reply script in `webview`; given the

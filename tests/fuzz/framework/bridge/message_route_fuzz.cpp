@@ -16,7 +16,7 @@ namespace {
 void write_reply(const tarnwell::InvokeReply& reply,
                  const tarnwell::bridge::MessageReplyTarget& target,
                  tarnwell::bridge::ParkedReplyStore& store) {
-  const tarnwell::InvokeReply sent = tarnwell::bridge::written_reply(reply);
+  tarnwell::InvokeReply sent = tarnwell::bridge::written_reply(reply);
   if (!tarnwell::bridge::message_reply_value(sent, target)) {
     (void)tarnwell::bridge::message_reply_script(sent, target, store);
   }

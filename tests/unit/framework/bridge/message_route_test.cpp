@@ -115,14 +115,24 @@ TEST(MessageReplyValue, CarriesTheInlineReplysIdAndJson) {
       {InvokeReply::success(JsonText{"[1]"}), channel, std::nullopt},
       {InvokeReply::success(JsonText{"3"}), channel, "7 3"},
   };
+  auto text_of = [](const InvokeReply& reply) {
+    std::string scratch;
+    return std::string(payload_json_text(reply.payload, scratch));
+  };
   for (const Case& c : cases) {
-    EXPECT_EQ(message_reply_value(c.reply, c.target), c.expected);
+    InvokeReply reply = c.reply;
+    EXPECT_EQ(message_reply_value(reply, c.target), c.expected);
+    // Left as it was when the reply needs a script instead.
+    if (!c.expected) {
+      EXPECT_EQ(text_of(reply), text_of(c.reply));
+    }
   }
 }
 
 TEST(MessageReplyValue, LargeObjectsStayPlainJson) {
   const nlohmann::json big{{"data", std::string(20000, '\'')}};
-  const auto value = message_reply_value(InvokeReply::success(big), {1, 2, false});
+  InvokeReply reply = InvokeReply::success(big);
+  const auto value = message_reply_value(reply, {1, 2, false});
   ASSERT_TRUE(value);
   EXPECT_EQ(nlohmann::json::parse(value->substr(2)), big);
 }
