@@ -118,7 +118,6 @@ std::variant<platform::SchemeResponse, PostCall> accept_post_head(
   if (call.origin_url == nullptr) {
     return failed("Origin header is not a valid URL");
   }
-  call.origin = *origin;
   // 8
   for (auto [name, target] :
        {std::pair{kCallbackIdHeader, &call.callback}, std::pair{kErrorIdHeader, &call.error}}) {

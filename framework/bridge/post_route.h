@@ -25,8 +25,7 @@ struct PostCall {
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   std::string call_key;
-  std::string origin;                     // the "Origin" header, an absolute URL
-  std::shared_ptr<const Url> origin_url;  // the same, parsed
+  std::shared_ptr<const Url> origin_url;  // the "Origin" header, an absolute URL, parsed
   bool json_body = false;  // the body is JSON to parse, else bytes to take as they are
   InvokeBody body;
 };
