@@ -166,7 +166,8 @@ InvokeResponder make_message_responder(MessageReplyTarget target,
                                        std::shared_ptr<ParkedReplyStore> store,
                                        platform::MessageReply answer) {
   auto used = std::make_shared<std::atomic<bool>>(false);
-  return [target, webview = std::move(webview), store = std::move(store), used,
+  const std::uint64_t arrived_in = webview->document();
+  return [target, webview = std::move(webview), store = std::move(store), used, arrived_in,
           answer = std::move(answer)](InvokeReply reply) mutable {
     if (used->exchange(true)) {
       return;
@@ -176,8 +177,10 @@ InvokeResponder make_message_responder(MessageReplyTarget target,
       if (std::optional<std::string> value = message_reply_value(sent, target)) {
         // Used once (see `used`): the answer moves on with the reply.
         webview->run_on_main_thread(
-            [webview, answer = std::move(answer), value = std::move(*value)]() mutable {
-              if (webview->alive()) answer(std::move(value));
+            [webview, answer = std::move(answer), value = std::move(*value), arrived_in]() mutable {
+              if (webview->alive()) {
+                webview->send_answer(std::move(answer), std::move(value), arrived_in);
+              }
             });
         return;
       }

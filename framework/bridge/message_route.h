@@ -55,7 +55,9 @@ std::optional<std::string> message_reply_value(InvokeReply& reply,
                                                const MessageReplyTarget& target);
 
 // A responder, usable once from any thread, that evaluates the reply script in `webview`; given the
-// message's own `answer`, it sends an inline reply through that instead.
+// message's own `answer`, it sends an inline reply through WebViewLink::send_answer instead, as the
+// answer of a message of the document that was current when the responder was made (so it is made
+// as the message arrives).
 InvokeResponder make_message_responder(MessageReplyTarget target,
                                        std::shared_ptr<WebViewLink> webview,
                                        std::shared_ptr<ParkedReplyStore> store,

@@ -1,5 +1,6 @@
 #include "framework/bridge/reply_scripts.h"
 
+#include <charconv>
 #include <memory>
 #include <utility>
 
@@ -110,6 +111,30 @@ std::string run_callback_script(std::uint32_t id, std::string_view expression) {
 
 std::string inline_callback_script(std::uint32_t id, std::string_view json) {
   return run_callback_script(id, script_value(json));
+}
+
+std::string message_answers_script(std::span<const std::string> answers) {
+  // One short loop over a flat list of ids and values, however many answers it carries. A list
+  // literal and an index loop call no page code (an iterator could be replaced by the page).
+  std::string out = "{ const answers = [";
+  for (const std::string& answer : answers) {
+    const std::size_t space = answer.find(' ');
+    if (space == std::string::npos) continue;
+    std::uint32_t id = 0;
+    const char* id_end = answer.data() + space;
+    const auto [end, error] = std::from_chars(answer.data(), id_end, id);
+    if (error != std::errc() || end != id_end || space == 0) continue;
+    out.append(answer, 0, space);
+    out += ", ";
+    out += script_value(std::string_view(answer).substr(space + 1));
+    out += ", ";
+  }
+  out += "]; for (let i = 0; i < answers.length; i += 2) { try { ";
+  out += kPageInternals;
+  out +=
+      ".runCallback(answers[i], answers[i + 1]) } catch (e) { try { console.error(e) } catch {} } "
+      "} }";
+  return out;
 }
 
 std::string array_buffer_expression(std::span<const std::uint8_t> bytes) {

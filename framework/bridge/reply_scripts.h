@@ -53,6 +53,12 @@ std::string run_callback_script(std::uint32_t id, std::string_view expression);
 // The inline callback script: runCallback with the id and the value's JSON text.
 std::string inline_callback_script(std::uint32_t id, std::string_view json);
 
+// The script that delivers several message answers ("<id> <JSON text>" each, the form the page's
+// message channel takes) in their order, each as the inline callback script would: a callback
+// that throws is reported on the page's console and does not keep the ones after it from running.
+// An answer not of that form is left out.
+std::string message_answers_script(std::span<const std::string> answers);
+
 // "new Uint8Array([...]).buffer".
 std::string array_buffer_expression(std::span<const std::uint8_t> bytes);
 

@@ -1,9 +1,16 @@
 #include "framework/bridge/webview_link.h"
 
+#include <utility>
+
+#include "framework/bridge/reply_scripts.h"
 #include "framework/platform/platform.h"
 
 namespace tarnwell::bridge {
 namespace {
+
+// Larger answers go on their own: the page parses an answer's text, while a script holding it is
+// compiled.
+constexpr std::size_t kLargestTravellingAnswer = kInlineJsonLimit;
 
 std::uint64_t next_document_number() {
   static std::atomic<std::uint64_t> counter{1};
@@ -41,6 +48,7 @@ void WebViewLink::release() {
 
 void WebViewLink::end_document() {
   const std::uint64_t ended = document_.exchange(next_document_number());
+  send_waiting_answers();  // each through its own answer now, to the document that has ended
   if (on_document_end_) on_document_end_(ended);
 }
 
@@ -72,6 +80,7 @@ void WebViewLink::evaluate_checked(std::string script, const std::function<void(
       done(false);
       return;
     }
+    self->send_waiting_answers();
     native->evaluate_script_checked(script, done);
   };
   if (platform_.is_main_thread()) {
@@ -82,9 +91,52 @@ void WebViewLink::evaluate_checked(std::string script, const std::function<void(
 }
 
 void WebViewLink::evaluate_now(const std::string& script) {
+  send_waiting_answers();
   if (platform::NativeWindow* native = window()) {
     native->evaluate_script(script);
   }
+}
+
+void WebViewLink::send_answer(std::function<void(std::string)> answer, std::string text,
+                              std::uint64_t arrived_in) {
+  if (!answered_this_turn_) {
+    // The turn ends when the loop comes back to the task posted now, after what it has queued.
+    answered_this_turn_ = platform_.post_to_main_thread([weak = weak_from_this()] {
+      if (std::shared_ptr<WebViewLink> self = weak.lock()) self->end_turn();
+    });
+    answer(std::move(text));
+    return;
+  }
+  const bool travels = text.size() <= kLargestTravellingAnswer && arrived_in == document() &&
+                       (waiting_answers_.empty() || arrived_in == waiting_document_);
+  if (!travels) {
+    send_waiting_answers();
+    answer(std::move(text));
+    return;
+  }
+  waiting_document_ = arrived_in;
+  waiting_answers_.push_back({std::move(answer), std::move(text)});
+}
+
+void WebViewLink::end_turn() {
+  answered_this_turn_ = false;
+  send_waiting_answers();
+}
+
+void WebViewLink::send_waiting_answers() {
+  if (waiting_answers_.empty()) return;
+  std::vector<WaitingAnswer> waiting = std::exchange(waiting_answers_, {});
+  platform::NativeWindow* native = window();
+  if (waiting.size() == 1 || native == nullptr || waiting_document_ != document()) {
+    for (WaitingAnswer& each : waiting) each.answer(std::move(each.text));
+    return;
+  }
+  std::vector<std::string> texts;
+  texts.reserve(waiting.size());
+  for (WaitingAnswer& each : waiting) texts.push_back(std::move(each.text));
+  // The answers themselves are released unused: each message is answered empty, which the page's
+  // channel passes over.
+  native->evaluate_script(message_answers_script(texts));
 }
 
 }  // namespace tarnwell::bridge

@@ -1,6 +1,7 @@
-// The bridge's hold on one web view: its labels, whether it still exists, and script evaluation in
-// its current document. The app core creates the web view with the hooks that the bridge filled
-// in, then binds the native window here; it releases the link when the web view goes.
+// The bridge's hold on one web view: its labels, whether it still exists, script evaluation in its
+// current document, and the answers to its messages, in the order they were sent. The app core
+// creates the web view with the hooks that the bridge filled in, then binds the native window here;
+// it releases the link when the web view goes.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarnwell::platform {
 class Platform;
@@ -51,8 +53,25 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   // to its end (false when it is gone, not yet bound, refused the script or the script threw).
   void evaluate_checked(std::string script, const std::function<void(bool)>& done);
 
+  // Main thread: sends `text`, a message's answer ("<id> <JSON text>"), through the message's own
+  // `answer`, for a message that arrived in document `arrived_in`. The first answer of a turn of
+  // the main loop goes at once; small ones that follow it in the same turn wait for the turn's end
+  // and then travel together, in order, as one script that delivers each as its answer would
+  // (their own answers go back empty). A burst of calls so costs the web view one script instead
+  // of an answer each. Scripts evaluated meanwhile go after the answers that wait; an answer whose
+  // document has ended goes on its own, to the document it came from.
+  void send_answer(std::function<void(std::string)> answer, std::string text,
+                   std::uint64_t arrived_in);
+
  private:
+  struct WaitingAnswer {
+    std::function<void(std::string)> answer;
+    std::string text;
+  };
+
   void evaluate_now(const std::string& script);
+  void end_turn();
+  void send_waiting_answers();
 
   platform::Platform& platform_;
   const std::string window_label_;
@@ -64,6 +83,11 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   std::atomic<bool> released_{false};
   std::atomic<std::uint64_t> document_;
   std::function<void(std::uint64_t)> on_document_end_;  // main thread only
+  // Main thread only: whether this turn of the loop has answered a message, and the answers of
+  // document `waiting_document_` that wait for the turn's end.
+  bool answered_this_turn_ = false;
+  std::uint64_t waiting_document_ = 0;
+  std::vector<WaitingAnswer> waiting_answers_;
 };
 
 }  // namespace tarnwell::bridge

@@ -60,6 +60,9 @@ class PageBridgeTest(e2e.TestCase):
         self.assertEqual(report["echo_message"], {"b": 2})
         self.assertEqual(report["big_message"], 100000)
         self.assertEqual(report["bytes_message"], ["Array", 3000, 2999 % 256])
+        burst = list(range(60))
+        burst[30] = "rejected: Command nothing not found"
+        self.assertEqual(report["burst_message"], burst)
         self.assertEqual(report["fetched"], {"settled": "resolved", "value": {"parked": True}})
         self.assertEqual(report["fetched_again"], {"settled": "rejected", "reason": "data not found"})
 

@@ -62,6 +62,18 @@ TEST(InlineCallback, CallsRunCallbackWithTheIdInDecimal) {
   EXPECT_EQ(inline_callback_script(0, "null"), kRun + "0, null)");
 }
 
+TEST(MessageAnswers, DeliversEachAnswerInOrderThroughOneLoop) {
+  const std::string large = "[" + std::string(20000, ' ') + "]";
+  const std::string script = message_answers_script(std::vector<std::string>{
+      "7 {\"a\":1}", "4294967295 null", "x 1", "2", " 3", "8 " + large, "9 \"a b\""});
+  // The ill-formed answers are left out; a large value takes the same form as an inline script's.
+  EXPECT_EQ(script, "{ const answers = [7, {\"a\":1}, 4294967295, null, 8, " + script_value(large) +
+                        ", 9, \"a b\", ]; for (let i = 0; i < answers.length; i += 2) { try { "
+                        "window.__TARNWELL_INTERNALS__.runCallback(answers[i], answers[i + 1]) } "
+                        "catch (e) { try { "
+                        "console.error(e) } catch {} } } }");
+}
+
 TEST(CallbackChannel, BytesAreInlineBelow1024AndParkedFrom1024) {
   ParkedReplyStore store;
   const Bytes small(1023, 7);
