@@ -11,6 +11,9 @@ namespace {
 // Larger answers go on their own: the page parses an answer's text, while a script holding it is
 // compiled.
 constexpr std::size_t kLargestTravellingAnswer = kInlineJsonLimit;
+// The answers that wait go as a script once they come to this much text, so that a burst of any
+// size is delivered in scripts of a bounded size.
+constexpr std::size_t kLargestAnswersScript = 256 * 1024;
 
 std::uint64_t next_document_number() {
   static std::atomic<std::uint64_t> counter{1};
@@ -115,7 +118,9 @@ void WebViewLink::send_answer(std::function<void(std::string)> answer, std::stri
     return;
   }
   waiting_document_ = arrived_in;
+  waiting_size_ += text.size();
   waiting_answers_.push_back({std::move(answer), std::move(text)});
+  if (waiting_size_ >= kLargestAnswersScript) send_waiting_answers();
 }
 
 void WebViewLink::end_turn() {
@@ -126,6 +131,7 @@ void WebViewLink::end_turn() {
 void WebViewLink::send_waiting_answers() {
   if (waiting_answers_.empty()) return;
   std::vector<WaitingAnswer> waiting = std::exchange(waiting_answers_, {});
+  waiting_size_ = 0;
   platform::NativeWindow* native = window();
   if (waiting.size() == 1 || native == nullptr || waiting_document_ != document()) {
     for (WaitingAnswer& each : waiting) each.answer(std::move(each.text));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,10 +85,11 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   std::atomic<std::uint64_t> document_;
   std::function<void(std::uint64_t)> on_document_end_;  // main thread only
   // Main thread only: whether this turn of the loop has answered a message, and the answers of
-  // document `waiting_document_` that wait for the turn's end.
+  // document `waiting_document_` that wait for the turn's end, with the size of their texts.
   bool answered_this_turn_ = false;
   std::uint64_t waiting_document_ = 0;
   std::vector<WaitingAnswer> waiting_answers_;
+  std::size_t waiting_size_ = 0;
 };
 
 }  // namespace tarnwell::bridge

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,25 @@ TEST_F(WebViewLinkAnswersTest, AScriptEvaluatedWithinTheTurnGoesAfterTheWaitingA
   platform.run_posted();
   EXPECT_EQ(window.scripts.size(), 2u);
   EXPECT_EQ(answered, std::vector<std::string>{"1 1"});
+}
+
+TEST_F(WebViewLinkAnswersTest, ALongBurstTravelsInScriptsOfBoundedSize) {
+  // 100 answers of 8000 bytes after the first: a script for each 33 of them (264,000 bytes), and
+  // the one left at the turn's end through its own answer.
+  answer("0 0");
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 100; ++i) {
+    const std::string id = std::to_string(i);
+    texts.push_back(id + " \"" + std::string(8000 - 3 - id.size(), 'a') + "\"");
+    answer(texts.back());
+  }
+  platform.run_posted();
+  ASSERT_EQ(window.scripts.size(), 3u);
+  for (std::size_t script = 0; script < 3; ++script) {
+    EXPECT_EQ(window.scripts[script],
+              message_answers_script(std::span(texts).subspan(script * 33, 33)));
+  }
+  EXPECT_EQ(answered, (std::vector<std::string>{"0 0", texts.back()}));
 }
 
 TEST_F(WebViewLinkAnswersTest, SomeAnswersGoThroughTheirOwnAnswerInOrder) {
