@@ -123,7 +123,7 @@ std::string message_answers_script(std::span<const std::string> answers) {
     std::uint32_t id = 0;
     const char* id_end = answer.data() + space;
     const auto [end, error] = std::from_chars(answer.data(), id_end, id);
-    if (error != std::errc() || end != id_end || space == 0) continue;
+    if (error != std::errc() || end != id_end) continue;  // also an empty id
     out.append(answer, 0, space);
     out += ", ";
     out += script_value(std::string_view(answer).substr(space + 1));

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "framework/bridge/reply_scripts.h"
-#include "framework/platform/platform.h"
 
 namespace tarnwell::bridge {
 namespace {
@@ -100,7 +99,7 @@ void WebViewLink::evaluate_now(const std::string& script) {
   }
 }
 
-void WebViewLink::send_answer(std::function<void(std::string)> answer, std::string text,
+void WebViewLink::send_answer(platform::MessageReply answer, std::string text,
                               std::uint64_t arrived_in) {
   if (!answered_this_turn_) {
     // The turn ends when the loop comes back to the task posted now, after what it has queued.

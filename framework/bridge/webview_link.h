@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnwell::platform {
-class Platform;
-class NativeWindow;
-}  // namespace tarnwell::platform
+#include "framework/platform/platform.h"
 
 namespace tarnwell::bridge {
 
@@ -61,12 +58,11 @@ class WebViewLink : public std::enable_shared_from_this<WebViewLink> {
   // (their own answers go back empty). A burst of calls so costs the web view one script instead
   // of an answer each. Scripts evaluated meanwhile go after the answers that wait; an answer whose
   // document has ended goes on its own, to the document it came from.
-  void send_answer(std::function<void(std::string)> answer, std::string text,
-                   std::uint64_t arrived_in);
+  void send_answer(platform::MessageReply answer, std::string text, std::uint64_t arrived_in);
 
  private:
   struct WaitingAnswer {
-    std::function<void(std::string)> answer;
+    platform::MessageReply answer;
     std::string text;
   };
 
